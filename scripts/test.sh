@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every suite: a normal build, a build under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and a bounded fuzzing run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+jobs=$(nproc)
+samples=OFF
+[ -n "${CI:-}" ] && samples=ON   # CI must not skip the real samples
+
+configure_and_build() {
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DQUILLORY_REQUIRE_SAMPLES=$samples "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+echo "== normal build"
+configure_and_build "$root/build/normal"
+ctest --test-dir "$root/build/normal" -LE fuzz --output-on-failure -j"$jobs"
+
+echo "== sanitizer build"
+configure_and_build "$root/build/sanitize" -DQUILLORY_SANITIZE=ON -DQUILLORY_BENCH=OFF
+ctest --test-dir "$root/build/sanitize" -LE fuzz --output-on-failure -j"$jobs"
+
+echo "== fuzzing (bounded)"
+configure_and_build "$root/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON -DQUILLORY_BENCH=OFF
+ctest --test-dir "$root/build/fuzz" -L fuzz --output-on-failure
