@@ -1,0 +1,45 @@
+#include "exports/xml_escape.h"
+
+#include <array>
+
+namespace quillory {
+
+namespace {
+
+// Bytes that are replaced (& < >) or dropped (controls other than tab, LF, CR).
+constexpr std::array<bool, 256> kAttention = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = c != '\t' && c != '\n' && c != '\r';
+  table['&'] = table['<'] = table['>'] = true;
+  return table;
+}();
+
+}  // namespace
+
+void append_xml_text(std::string& out, std::string_view text) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (!kAttention[byte]) continue;
+    out.append(data + run, i - run);
+    run = i + 1;
+    switch (byte) {
+      case '&': out.append("&amp;"); break;
+      case '<': out.append("&lt;"); break;
+      case '>': out.append("&gt;"); break;
+      default: break;  // a control character XML text may not hold
+    }
+  }
+  out.append(data + run, size - run);
+}
+
+std::string escape_xml_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_xml_text(out, text);
+  return out;
+}
+
+}  // namespace quillory
