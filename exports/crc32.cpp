@@ -6,8 +6,8 @@ namespace quillory {
 
 namespace {
 
-// Eight tables, so that the loop folds eight bytes per step.
-using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+// Sixteen tables, so that the loop folds sixteen bytes per step.
+using Tables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 constexpr Tables make_tables() {
   Tables tables{};
@@ -38,15 +38,21 @@ std::uint32_t crc32_update(std::uint32_t crc, std::string_view bytes) {
   auto p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t left = bytes.size();
   std::uint32_t state = ~crc;
-  while (left >= 8) {
-    const std::uint32_t low = load_le32(p) ^ state;
-    const std::uint32_t high = load_le32(p + 4);
-    state = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
-            kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^
-            kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
-            kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
-    p += 8;
-    left -= 8;
+  while (left >= 16) {
+    const std::uint32_t a = load_le32(p) ^ state;
+    const std::uint32_t b = load_le32(p + 4);
+    const std::uint32_t c = load_le32(p + 8);
+    const std::uint32_t d = load_le32(p + 12);
+    state = kTables[15][a & 0xFF] ^ kTables[14][(a >> 8) & 0xFF] ^
+            kTables[13][(a >> 16) & 0xFF] ^ kTables[12][a >> 24] ^
+            kTables[11][b & 0xFF] ^ kTables[10][(b >> 8) & 0xFF] ^
+            kTables[9][(b >> 16) & 0xFF] ^ kTables[8][b >> 24] ^
+            kTables[7][c & 0xFF] ^ kTables[6][(c >> 8) & 0xFF] ^
+            kTables[5][(c >> 16) & 0xFF] ^ kTables[4][c >> 24] ^
+            kTables[3][d & 0xFF] ^ kTables[2][(d >> 8) & 0xFF] ^
+            kTables[1][(d >> 16) & 0xFF] ^ kTables[0][d >> 24];
+    p += 16;
+    left -= 16;
   }
   while (left-- > 0) state = (state >> 8) ^ kTables[0][(state ^ *p++) & 0xFF];
   return ~state;

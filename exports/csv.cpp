@@ -1,7 +1,8 @@
 #include "exports/csv.h"
 
-#include <array>
+#include <cstdint>
 
+#include "exports/byte_scan.h"
 #include "exports/field_walk.h"
 #include "exports/output_estimate.h"
 
@@ -9,17 +10,12 @@ namespace quillory {
 
 namespace {
 
-constexpr std::array<bool, 256> kForcesQuoting = [] {
-  std::array<bool, 256> table{};
-  table[','] = table['"'] = table['\r'] = table['\n'] = true;
-  return table;
-}();
-
 bool needs_quoting(std::string_view field) {
-  for (const char c : field) {
-    if (kForcesQuoting[static_cast<unsigned char>(c)]) return true;
-  }
-  return false;
+  using namespace byte_scan;
+  return find_first(field.data(), 0, field.size(), [](std::uint64_t word) {
+           return equal_to(word, ',') | equal_to(word, '"') | equal_to(word, '\r') |
+                  equal_to(word, '\n');
+         }) != field.size();
 }
 
 void append_csv_field(std::string& out, std::string_view field) {
@@ -70,11 +66,10 @@ std::string render_table_csv(const DbTable& table) {
     std::size_t commas = 0;
     for_each_field_value(fields, ascending, record.values,
                          [&](std::size_t pos, std::string_view text) {
-                           out.append(pos - commas, ',');
-                           commas = pos;
+                           for (; commas < pos; ++commas) out.push_back(',');
                            append_csv_field(out, text);
                          });
-    out.append(commas_per_row - commas, ',');
+    for (; commas < commas_per_row; ++commas) out.push_back(',');
     out.append("\r\n");
   }
   return out;

@@ -76,11 +76,11 @@ TEST(NumberCells, StoredValuesBecomeShortestPositionalDigits) {
       {"0b1", std::nullopt},
       // Rounding at the edges of the format.
       {"1.7976931348623157e308",
-       "17976931348623157" + std::string(292, '0')},
+       std::string("17976931348623157") + std::string(292, '0')},
       {"1.8e308", std::nullopt},
-      {"5e-324", "0." + std::string(323, '0') + "5"},
+      {"5e-324", std::string("0.") + std::string(323, '0') + "5"},
       {"2.4703282292062327e-324", "0"},  // just below half the smallest: rounds to 0
-      {"2.4703282292062328e-324", "0." + std::string(323, '0') + "5"},
+      {"2.4703282292062328e-324", std::string("0.") + std::string(323, '0') + "5"},
       {"9007199254740993", "9007199254740992"},  // tie to even
       {"0.30000000000000004", "0.30000000000000004"},
       {"100", "100"},

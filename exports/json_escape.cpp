@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "exports/byte_scan.h"
+
 namespace quillory {
 
 namespace {
@@ -28,11 +30,16 @@ void append_unicode_escape(std::string& out, unsigned code) {
 void append_json_escaped(std::string& out, std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
+  const auto candidates = [](std::uint64_t word) {
+    using namespace byte_scan;
+    return less_than(word, 0x20) | equal_to(word, '"') | equal_to(word, '\\') |
+           equal_to(word, 0x7F) | equal_to(word, 0xC2);
+  };
   std::size_t run = 0;  // start of the bytes not yet copied
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = byte_scan::find_first(data, 0, size, candidates); i < size;
+       i = byte_scan::find_first(data, i + 1, size, candidates)) {
     const auto byte = static_cast<unsigned char>(data[i]);
     const std::uint8_t attention = kAttention[byte];
-    if (attention == 0) continue;
     if (attention == 2) {
       if (i + 1 >= size) continue;
       const auto next = static_cast<unsigned char>(data[i + 1]);

@@ -42,7 +42,8 @@ TEST(EscapeJsonString, EscapesExactlyTheListedCharacters) {
     EXPECT_EQ(escape_json_string(c.in), c.out) << c.in;
     std::string appended = "x";
     append_json_escaped(appended, c.in);
-    EXPECT_EQ(appended, "x" + std::string(c.out));
+    EXPECT_EQ(appended.substr(0, 1), "x");
+    EXPECT_EQ(appended.substr(1), c.out);
   }
 }
 

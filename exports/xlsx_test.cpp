@@ -47,23 +47,23 @@ const std::string kSheetHead =
     "<sheetData>\n";
 
 std::string content_types_override(int j) {
-  return "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(j) +
+  return std::string("<Override PartName=\"/xl/worksheets/sheet") + std::to_string(j) +
          ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>\n";
 }
 
 std::string workbook_relationship(int j) {
-  return "<Relationship Id=\"rId" + std::to_string(j) +
+  return std::string("<Relationship Id=\"rId") + std::to_string(j) +
          "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet" +
          std::to_string(j) + ".xml\"/>\n";
 }
 
 std::string inline_cell(std::string_view ref, std::string_view text) {
-  return "<c r=\"" + std::string(ref) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+  return std::string("<c r=\"") + std::string(ref) + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
          std::string(text) + "</t></is></c>";
 }
 
 std::string number_cell(std::string_view ref, std::string_view digits) {
-  return "<c r=\"" + std::string(ref) + "\"><v>" + std::string(digits) + "</v></c>";
+  return std::string("<c r=\"") + std::string(ref) + "\"><v>" + std::string(digits) + "</v></c>";
 }
 
 struct Part {
@@ -216,7 +216,7 @@ TEST(WriteXlsx, SheetNames) {
       {"", "Sheet1"},
       {"\xC2\xA0\xE3\x80\x80", "Sheet1"},
       {"  spaced  ", "spaced"},
-      {"abc" + std::string(28, ' ') + "def", "abc"},  // cut first, then trimmed
+      {std::string("abc") + std::string(28, ' ') + "def", "abc"},  // cut first, then trimmed
       {"Say \"hi\" & <go>", "Say &quot;hi&quot; &amp; &lt;go&gt;"},
       {"bell\x07name", "bellname"},
   };
@@ -258,14 +258,14 @@ TEST(ColumnLetters, BijectiveBase26) {
 
 TEST(WriteXlsx, WideTablesKeepCellsUnderTheirHeaders) {
   std::vector<testing::FieldSpec> fields;
-  for (std::uint32_t i = 1; i <= 16390; ++i) fields.push_back({i * 2, "f" + std::to_string(i)});
+  for (std::uint32_t i = 1; i <= 16390; ++i) fields.push_back({i * 2, std::string("f") + std::to_string(i)});
   const DbTable table = make_table("Wide", fields, {{{54, "under AA"}, {32780, "under XFJ"}}});
   const std::vector<Part> parts = workbook_parts({table});
   ASSERT_EQ(parts.size(), 5u);
   const std::string& sheet = parts[4].data;
   EXPECT_NE(sheet.find(inline_cell("AA1", "f27")), std::string::npos);
   EXPECT_NE(sheet.find(inline_cell("XFJ1", "f16390") + "</row>"), std::string::npos);
-  EXPECT_NE(sheet.find("<row r=\"2\">" + inline_cell("AA2", "under AA") +
+  EXPECT_NE(sheet.find(std::string("<row r=\"2\">") + inline_cell("AA2", "under AA") +
                        inline_cell("XFJ2", "under XFJ") + "</row>"),
             std::string::npos);
 }

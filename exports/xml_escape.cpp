@@ -1,6 +1,9 @@
 #include "exports/xml_escape.h"
 
 #include <array>
+#include <cstdint>
+
+#include "exports/byte_scan.h"
 
 namespace quillory {
 
@@ -19,8 +22,13 @@ constexpr std::array<bool, 256> kAttention = [] {
 void append_xml_text(std::string& out, std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
+  const auto candidates = [](std::uint64_t word) {
+    using namespace byte_scan;
+    return less_than(word, 0x20) | equal_to(word, '&') | equal_to(word, '<') | equal_to(word, '>');
+  };
   std::size_t run = 0;
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = byte_scan::find_first(data, 0, size, candidates); i < size;
+       i = byte_scan::find_first(data, i + 1, size, candidates)) {
     const auto byte = static_cast<unsigned char>(data[i]);
     if (!kAttention[byte]) continue;
     out.append(data + run, i - run);

@@ -27,7 +27,8 @@ TEST(EscapeXmlText, ReplacesMarkupAndDropsForbiddenControls) {
     EXPECT_EQ(escape_xml_text(c.in), c.out) << c.in;
     std::string appended = "x";
     append_xml_text(appended, c.in);
-    EXPECT_EQ(appended, "x" + std::string(c.out));
+    EXPECT_EQ(appended.substr(0, 1), "x");
+    EXPECT_EQ(appended.substr(1), c.out);
   }
 }
 
