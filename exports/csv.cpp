@@ -1,6 +1,7 @@
 #include "exports/csv.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "exports/byte_scan.h"
 #include "exports/field_walk.h"
@@ -10,38 +11,52 @@ namespace quillory {
 
 namespace {
 
-bool needs_quoting(std::string_view field) {
+// Lambdas rather than functions, so that the scan inlines them.
+constexpr auto forces_quoting = [](std::uint64_t word) {
   using namespace byte_scan;
-  return find_first(field.data(), 0, field.size(), [](std::uint64_t word) {
-           return equal_to(word, ',') | equal_to(word, '"') | equal_to(word, '\r') |
-                  equal_to(word, '\n');
-         }) != field.size();
-}
+  return equal_to(word, ',') | equal_to(word, '"') | equal_to(word, '\r') | equal_to(word, '\n');
+};
 
-void append_csv_field(std::string& out, std::string_view field) {
-  if (!needs_quoting(field)) {
-    out.append(field);
-    return;
+constexpr auto quotation_marks = [](std::uint64_t word) { return byte_scan::equal_to(word, '"'); };
+
+// Writes the field at `dest`, which has room for 2 * size + 2 bytes (every
+// character a doubled quotation mark, and the two around them).
+char* write_csv_field(char* dest, std::string_view field) {
+  const char* const data = field.data();
+  const std::size_t size = field.size();
+  if (byte_scan::find_first(data, 0, size, forces_quoting) == size) {
+    std::memcpy(dest, data, size);
+    return dest + size;
   }
-  out.push_back('"');
+  *dest++ = '"';
   std::size_t start = 0;
-  for (std::size_t quote = field.find('"'); quote != std::string_view::npos;
-       quote = field.find('"', start)) {
-    out.append(field.substr(start, quote + 1 - start));
-    out.push_back('"');
+  for (std::size_t quote = byte_scan::find_first(data, 0, size, quotation_marks); quote < size;
+       quote = byte_scan::find_first(data, start, size, quotation_marks)) {
+    std::memcpy(dest, data + start, quote + 1 - start);
+    dest += quote + 1 - start;
+    *dest++ = '"';
     start = quote + 1;
   }
-  out.append(field.substr(start));
-  out.push_back('"');
+  std::memcpy(dest, data + start, size - start);
+  dest += size - start;
+  *dest++ = '"';
+  return dest;
+}
+
+// Appends `commas` commas and then the field, in one step.
+void append_csv_field(std::string& out, std::size_t commas, std::string_view field) {
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + commas + 2 * field.size() + 2, [&](char* buffer, std::size_t) {
+    char* p = buffer + start;
+    for (std::size_t i = 0; i < commas; ++i) *p++ = ',';
+    return static_cast<std::size_t>(write_csv_field(p, field) - buffer);
+  });
 }
 
 }  // namespace
 
 void write_csv_row(std::string& out, std::span<const std::string_view> fields) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    append_csv_field(out, fields[i]);
-  }
+  for (std::size_t i = 0; i < fields.size(); ++i) append_csv_field(out, i > 0 ? 1 : 0, fields[i]);
   out.append("\r\n");
 }
 
@@ -55,10 +70,7 @@ std::string render_table_csv(const DbTable& table) {
   out.reserve(volume.text_bytes + volume.values * 2 +
               table.records.size() * (commas_per_row + 2) + 4096);
 
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    append_csv_field(out, fields[i].name);
-  }
+  for (std::size_t i = 0; i < fields.size(); ++i) append_csv_field(out, i > 0 ? 1 : 0, fields[i].name);
   out.append("\r\n");
 
   for (const DbRecord record : table.records) {
@@ -66,8 +78,8 @@ std::string render_table_csv(const DbTable& table) {
     std::size_t commas = 0;
     for_each_field_value(fields, ascending, record.values,
                          [&](std::size_t pos, std::string_view text) {
-                           for (; commas < pos; ++commas) out.push_back(',');
-                           append_csv_field(out, text);
+                           append_csv_field(out, pos - commas, text);
+                           commas = pos;
                          });
     for (; commas < commas_per_row; ++commas) out.push_back(',');
     out.append("\r\n");

@@ -1,5 +1,6 @@
 #include "exports/decimal_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -113,6 +114,63 @@ std::optional<double> finite_number_value(std::string_view stored) {
   const std::optional<double> value = parse_decimal_number(trimmed);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
+}
+
+namespace {
+
+// A plain decimal (sign, digits, at most one point, no exponent) of at most 15
+// significant digits reads back unchanged from the nearest double, and no
+// shorter digits name that double; so its shortest form is its own digits
+// without leading and trailing zeros. Anything else goes the long way.
+bool append_plain_decimal(std::string& out, std::string_view text) {
+  constexpr std::size_t kExactDigits = 15;
+  constexpr std::size_t kLongest = 24;  // keeps far from subnormal magnitudes
+  if (text.size() > kLongest) return false;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  for (const char c : whole) {
+    if (!is_digit(c)) return false;
+  }
+  for (const char c : fraction) {
+    if (!is_digit(c)) return false;
+  }
+  std::string_view integer = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+  fraction = fraction.substr(0, fraction.find_last_not_of('0') + 1);
+  const std::size_t leading_fraction_zeros =
+      integer.empty() ? std::min(fraction.find_first_not_of('0'), fraction.size()) : 0;
+  if (integer.size() + fraction.size() - leading_fraction_zeros > kExactDigits) return false;
+
+  if (negative) out.push_back('-');
+  if (integer.empty()) {
+    out.push_back('0');
+  } else {
+    out.append(integer);
+  }
+  if (!fraction.empty()) {
+    out.push_back('.');
+    out.append(fraction);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool append_cell_number(std::string& out, std::string_view stored) {
+  const std::string_view trimmed = trim_white_space(stored);
+  if (trimmed.empty()) return false;
+  if (append_plain_decimal(out, trimmed)) return true;
+  const std::optional<double> value = parse_decimal_number(trimmed);
+  if (!value || !std::isfinite(*value)) return false;
+  append_shortest_decimal(out, *value);
+  return true;
 }
 
 void append_shortest_decimal(std::string& out, double value) {

@@ -24,4 +24,11 @@ std::optional<double> finite_number_value(std::string_view stored);
 // must be finite.
 void append_shortest_decimal(std::string& out, double value);
 
+// What a number cell holds for a stored number-field text: appends the
+// shortest positional digits and returns true when the text, trimmed of
+// White_Space, is a finite decimal number; appends nothing and returns false
+// otherwise. Plain decimals of up to 15 significant digits take a short cut
+// that gives the same digits without converting.
+bool append_cell_number(std::string& out, std::string_view stored);
+
 }  // namespace quillory

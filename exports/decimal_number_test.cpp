@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,17 @@ namespace {
 // What a stored number-field value becomes: its positional digits, or
 // nothing when it stays text.
 std::optional<std::string> cell_number(std::string_view stored) {
+  std::string out = "kept";
+  if (!append_cell_number(out, stored)) {
+    EXPECT_EQ(out, "kept") << "appended although not a number: " << stored;
+    return std::nullopt;
+  }
+  return out.substr(4);
+}
+
+// The same through conversion to a double and back, without the short cut
+// for plain decimals.
+std::optional<std::string> converted_number(std::string_view stored) {
   const std::optional<double> value = finite_number_value(stored);
   if (!value) return std::nullopt;
   std::string out;
@@ -95,6 +107,31 @@ TEST(NumberCells, StoredValuesBecomeShortestPositionalDigits) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cell_number(c.stored), c.cell) << "stored: " << c.stored;
+    EXPECT_EQ(converted_number(c.stored), c.cell) << "stored: " << c.stored;
+  }
+}
+
+// The short cut for plain decimals must give exactly what the conversion
+// gives, at every length it accepts and just past it.
+TEST(NumberCells, PlainDecimalsMatchTheConversion) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&](std::uint64_t bound) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % bound;
+  };
+  for (int i = 0; i < 50000; ++i) {
+    std::string text;
+    const std::uint64_t sign = next(4);
+    if (sign == 1) text += '-';
+    if (sign == 2) text += '+';
+    for (std::uint64_t n = next(19); n > 0; --n) text += static_cast<char>('0' + (next(3) == 0 ? 0 : next(10)));
+    if (next(3) != 0) {
+      text += '.';
+      for (std::uint64_t n = next(19); n > 0; --n) text += static_cast<char>('0' + (next(3) == 0 ? 0 : next(10)));
+    }
+    EXPECT_EQ(cell_number(text), converted_number(text)) << "stored: " << text;
   }
 }
 

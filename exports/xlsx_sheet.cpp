@@ -1,7 +1,7 @@
 #include "exports/xlsx_sheet.h"
 
 #include <charconv>
-#include <optional>
+#include <cstring>
 #include <vector>
 
 #include "exports/decimal_number.h"
@@ -48,13 +48,25 @@ class CellOpenings {
   std::vector<std::size_t> ends_;
 };
 
+char* put(char* dest, std::string_view text) {
+  std::memcpy(dest, text.data(), text.size());
+  return dest + text.size();
+}
+
+// One inline-string cell, written in place: the cells are most of a sheet.
 void append_inline_cell(std::string& out, std::string_view opening, std::string_view row,
                         std::string_view text) {
-  out.append(opening);
-  out.append(row);
-  out.append(kInlineOpen);
-  append_xml_text(out, text);
-  out.append(kInlineClose);
+  const std::size_t start = out.size();
+  const std::size_t room = opening.size() + row.size() + kInlineOpen.size() +
+                           kXmlTextGrowth * text.size() + kInlineClose.size();
+  out.resize_and_overwrite(start + room, [&](char* buffer, std::size_t) {
+    char* p = put(buffer + start, opening);
+    p = put(p, row);
+    p = put(p, kInlineOpen);
+    p = write_xml_text(p, text);
+    p = put(p, kInlineClose);
+    return static_cast<std::size_t>(p - buffer);
+  });
 }
 
 }  // namespace
@@ -98,14 +110,15 @@ bool write_sheet_entry(ZipWriter& zip, std::string_view entry_name, const DbTabl
                          [&](std::size_t pos, std::string_view text) {
                            if (text.empty()) return;
                            if (fields[pos].kind == kNumberKind) {
-                             if (const std::optional<double> number = finite_number_value(text)) {
-                               out.append(openings[pos]);
-                               out.append(row);
-                               out.append(kNumberOpen);
-                               append_shortest_decimal(out, *number);
+                             const std::size_t start = out.size();
+                             out.append(openings[pos]);
+                             out.append(row);
+                             out.append(kNumberOpen);
+                             if (append_cell_number(out, text)) {
                                out.append(kNumberClose);
                                return;
                              }
+                             out.resize(start);  // not a finite number: a text cell
                            }
                            append_inline_cell(out, openings[pos], row, text);
                          });

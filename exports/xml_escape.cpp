@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "exports/byte_scan.h"
 
@@ -17,18 +18,21 @@ constexpr std::array<bool, 256> kAttention = [] {
   return table;
 }();
 
+// Candidates for kAttention, eight bytes at a time (a lambda, so that the
+// scan inlines it).
+constexpr auto kCandidates = [](std::uint64_t word) {
+  using namespace byte_scan;
+  return less_than(word, 0x20) | equal_to(word, '&') | equal_to(word, '<') | equal_to(word, '>');
+};
+
 }  // namespace
 
 void append_xml_text(std::string& out, std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
-  const auto candidates = [](std::uint64_t word) {
-    using namespace byte_scan;
-    return less_than(word, 0x20) | equal_to(word, '&') | equal_to(word, '<') | equal_to(word, '>');
-  };
   std::size_t run = 0;
-  for (std::size_t i = byte_scan::find_first(data, 0, size, candidates); i < size;
-       i = byte_scan::find_first(data, i + 1, size, candidates)) {
+  for (std::size_t i = byte_scan::find_first(data, 0, size, kCandidates); i < size;
+       i = byte_scan::find_first(data, i + 1, size, kCandidates)) {
     const auto byte = static_cast<unsigned char>(data[i]);
     if (!kAttention[byte]) continue;
     out.append(data + run, i - run);
@@ -41,6 +45,31 @@ void append_xml_text(std::string& out, std::string_view text) {
     }
   }
   out.append(data + run, size - run);
+}
+
+char* write_xml_text(char* dest, std::string_view text) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t run = 0;
+  const auto copy = [&](const char* from, std::size_t count) {
+    std::memcpy(dest, from, count);
+    dest += count;
+  };
+  for (std::size_t i = byte_scan::find_first(data, 0, size, kCandidates); i < size;
+       i = byte_scan::find_first(data, i + 1, size, kCandidates)) {
+    const auto byte = static_cast<unsigned char>(data[i]);
+    if (!kAttention[byte]) continue;
+    copy(data + run, i - run);
+    run = i + 1;
+    switch (byte) {
+      case '&': copy("&amp;", 5); break;
+      case '<': copy("&lt;", 4); break;
+      case '>': copy("&gt;", 4); break;
+      default: break;
+    }
+  }
+  copy(data + run, size - run);
+  return dest;
 }
 
 std::string escape_xml_text(std::string_view text) {

@@ -22,6 +22,7 @@ TEST(EscapeXmlText, ReplacesMarkupAndDropsForbiddenControls) {
       {"Caf\xC3\xA9 \xE2\x80\x94", "Caf\xC3\xA9 \xE2\x80\x94"},
       {"\x01\x02", ""},
       {"<", "&lt;"},
+      {"&&&&", "&amp;&amp;&amp;&amp;"},  // the most room an escaping can take
   };
   for (const auto& c : cases) {
     EXPECT_EQ(escape_xml_text(c.in), c.out) << c.in;
@@ -29,6 +30,9 @@ TEST(EscapeXmlText, ReplacesMarkupAndDropsForbiddenControls) {
     append_xml_text(appended, c.in);
     EXPECT_EQ(appended.substr(0, 1), "x");
     EXPECT_EQ(appended.substr(1), c.out);
+    std::string room(kXmlTextGrowth * c.in.size(), '\0');
+    const char* end = write_xml_text(room.data(), c.in);
+    EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), c.out);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,18 +58,27 @@ TEST(Crc32, KnownValues) {
   EXPECT_EQ(crc32("abc"), 0x352441C2u);
 }
 
+// Lengths on both sides of the point where the work splits into interleaved
+// streams, and continuation from a CRC in the middle.
 TEST(Crc32, MatchesTheDefinitionAtEveryLengthAndSplit) {
   std::string data;
   std::uint32_t state = 12345;
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     state = state * 1103515245u + 12345u;
     data.push_back(static_cast<char>(state >> 16));
   }
-  for (std::size_t length = 0; length <= data.size(); length += 7) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 300; length += 7) lengths.push_back(length);
+  for (std::size_t length = 3000; length <= 3200; length += 5) lengths.push_back(length);
+  for (std::size_t length = 9000; length <= data.size(); length += 997) lengths.push_back(length);
+  for (const std::size_t length : lengths) {
     const std::string_view part(data.data(), length);
-    EXPECT_EQ(crc32(part), reference_crc32(part)) << length;
-    const std::size_t split = length / 3;
-    EXPECT_EQ(crc32_update(crc32(part.substr(0, split)), part.substr(split)), reference_crc32(part));
+    const std::uint32_t expected = reference_crc32(part);
+    EXPECT_EQ(crc32(part), expected) << length;
+    for (const std::size_t split : {length / 3, length - std::min<std::size_t>(length, 5000)}) {
+      EXPECT_EQ(crc32_update(crc32(part.substr(0, split)), part.substr(split)), expected)
+          << length << " split at " << split;
+    }
   }
 }
 
