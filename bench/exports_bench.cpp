@@ -31,7 +31,8 @@ double peak_rss_mb() {
 }
 
 // Every fourth field is a number field; its values are mostly numbers, with
-// some text and padding. Text values run from 9 to 21 bytes, 15 on average.
+// some text and padding. Text values run from 9 to 21 bytes, 15 on average,
+// with some non-ASCII letters.
 const DbTable& big_table() {
   static const DbTable table = [] {
     DbTable t;
@@ -49,7 +50,8 @@ const DbTable& big_table() {
       return state;
     };
     constexpr std::string_view kWords =
-        "lorem ipsum dolor sit amet, consectetur \"adipiscing\" elit sed do eiusmod tempor";
+        "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+        "Caf\xC3\xA9 M\xC3\xBCller Stra\xC3\x9F" "e";
     std::string value;
     for (std::uint32_t r = 1; r <= kRecords; ++r) {
       t.records.start_record(r);
@@ -72,6 +74,10 @@ const DbTable& big_table() {
           const std::size_t length = 9 + (bits >> 8) % 13;
           const std::size_t start = (bits >> 16) % (kWords.size() - length);
           value = kWords.substr(start, length);
+          // About one text in ten holds a comma and one in fifty a quotation
+          // mark, so that some fields are quoted and escaped.
+          if ((bits >> 40) % 10 == 0) value[length / 2] = ',';
+          if ((bits >> 44) % 50 == 0) value[length / 3] = '"';
         }
         t.records.add_value(f, value);
       }
