@@ -1,0 +1,21 @@
+#pragma once
+// The records of a file, built from the noted stretches of values.
+
+#include <cstdint>
+#include <span>
+
+#include "reader/db_table.h"
+#include "reader/payload_source.h"
+#include "reader/value_notes.h"
+
+namespace quillory::reader {
+
+// Per record, in ascending record id: short values under [5, r] with keys 1
+// to `max_field` except 252, the last one filed winning; then values in
+// pieces under [5, r, f] with f from 1 to `max_field`, pieces joined in
+// filing order, replacing a short value of the same field. A record exists
+// once a value is stored. Sorts both note lists in place.
+RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> short_values,
+                             std::span<PieceNote> pieces, std::uint32_t max_field);
+
+}  // namespace quillory::reader
