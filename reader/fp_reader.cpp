@@ -20,7 +20,7 @@ ParseOutcome parse_fp_file(std::span<const std::uint8_t> bytes) {
   if (has_newer_family_marker(bytes)) return ParseRejection{NewerFamily{std::move(creator)}};
 
   FiledNotes notes = file_values(bytes);
-  const PayloadSource source(bytes, notes.payload_blocks);
+  const PayloadSource source(bytes, notes.payloads);
   DbTable table;
   table.fields = build_field_list(source, notes.definitions);
   if (table.fields.empty()) {
@@ -29,7 +29,8 @@ ParseOutcome parse_fp_file(std::span<const std::uint8_t> bytes) {
   }
   std::vector<std::uint64_t>().swap(notes.definitions);
   table.records = build_record_list(source, notes.short_values, notes.pieces,
-                                    table.fields.back().index);
+                                    table.fields.back().index, notes.value_bound,
+                                    notes.text_bound);
   table.name = creator ? "Table (" + *creator + ")" : "Table";
 
   ParsedFile parsed;

@@ -61,8 +61,25 @@ inline bool plain_ascii(const std::uint8_t* bytes) {
   return !has_high && !has_zero;
 }
 
+// True when every byte is 0x01 to 0x7F, so that the text is a plain copy.
+inline bool all_plain_ascii(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 8) {
+    bool plain = true;
+    for (std::size_t i = 0; i < size; ++i) plain &= static_cast<std::uint8_t>(bytes[i] - 1) < 0x7F;
+    return plain;
+  }
+  for (std::size_t i = 0; i + 8 < size; i += 8) {
+    if (!plain_ascii(bytes + i)) return false;
+  }
+  return plain_ascii(bytes + size - 8);  // the last 8 bytes, overlapping
+}
+
 template <bool kKeepNul>
 std::size_t decode_into(const std::uint8_t* bytes, std::size_t size, char* out) {
+  if (all_plain_ascii(bytes, size)) {
+    if (size != 0) std::memcpy(out, bytes, size);
+    return size;
+  }
   char* const start = out;
   std::size_t i = 0;
   while (i < size) {

@@ -12,6 +12,7 @@ namespace quillory::reader {
 namespace {
 
 constexpr std::uint8_t kUnusedShortKey = 252;
+constexpr std::size_t kPrefetchAhead = 16;
 
 // The short values of one record: the latest data per key 1..255.
 class ShortSlots {
@@ -49,6 +50,9 @@ void walk_records(const PayloadSource& source, std::span<const std::uint64_t> sh
     std::uint32_t dense_rid = i < shorts.size() ? note_id(shorts[i]) : kDenseWideId;
     if (j < pieces.size()) dense_rid = std::min(dense_rid, pieces[j].record);
     const std::uint32_t rid = pushed_id(dense_rid);
+    // Stretches of records a little ahead lie in blocks all over the input.
+    if (i + kPrefetchAhead < shorts.size()) source.prefetch_at(shorts[i + kPrefetchAhead] & kPlaceMask);
+    if (j + kPrefetchAhead < pieces.size()) source.prefetch_at(pieces[j + kPrefetchAhead].place());
 
     for (; i < shorts.size() && note_id(shorts[i]) == dense_rid; ++i) {
       source.values_at(shorts[i] & kPlaceMask, [&](std::uint8_t key, auto data) {
@@ -89,26 +93,6 @@ void walk_records(const PayloadSource& source, std::span<const std::uint64_t> sh
   }
 }
 
-// Counts what the record list will hold, so that it is allocated once.
-struct SizeCounter {
-  std::size_t records = 0;
-  std::size_t values = 0;
-  std::size_t text_bytes = 0;
-  std::optional<std::uint32_t> last_rid;
-
-  void begin_value(std::uint32_t rid, std::uint32_t) {
-    if (last_rid != rid) {
-      ++records;
-      last_rid = rid;
-    }
-    ++values;
-  }
-  void append(std::span<const std::uint8_t> data) {
-    text_bytes += macroman_decoded_size(data.data(), data.size());
-  }
-  void end_value() {}
-};
-
 class ListWriter {
  public:
   explicit ListWriter(RecordList& list) : list_(list) {}
@@ -147,14 +131,14 @@ void sort_pieces(std::span<PieceNote> pieces) {
 }  // namespace
 
 RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> short_values,
-                             std::span<PieceNote> pieces, std::uint32_t max_field) {
+                             std::span<PieceNote> pieces, std::uint32_t max_field,
+                             std::size_t value_bound, std::size_t text_bound) {
   RecordList list;
   if (max_field == 0) return list;
   radix_sort_u64(short_values);
   sort_pieces(pieces);
-  SizeCounter counter;
-  walk_records(source, short_values, pieces, max_field, counter);
-  list.reserve(counter.records, counter.values, counter.text_bytes);
+  // Every record holds a value of at least one noted stretch.
+  list.reserve(std::min(short_values.size() + pieces.size(), value_bound), value_bound, text_bound);
   ListWriter writer(list);
   walk_records(source, short_values, pieces, max_field, writer);
   return list;

@@ -12,108 +12,130 @@
 // exactly the per-path filing order.
 #include "reader/value_notes.h"
 
+#include <cstring>
+
 #include "reader/block_walk.h"
 
 namespace quillory::reader {
 namespace {
 
 enum class Stretch : std::uint8_t {
-  kUnknown,     // the path changed; decided at the next value
-  kIgnored,     // nothing under this path is read
-  kNoted,       // a note for this stretch exists
-  kDefinition,  // under [3, 5, f], no kept value yet
-  kShort,       // under [5, r]
-  kPiece,       // under [5, r, f], f not 0
+  kUnknown,         // the path changed; decided at the next value
+  kIgnored,         // nothing under this path is read
+  kNotedDefinition, // a note for this stretch exists
+  kNotedRecord,
+  kDefinition,      // under [3, 5, f], no kept value yet
+  kShort,           // under [5, r]
+  kPiece,           // under [5, r, f], f not 0
 };
 
 constexpr std::uint8_t kFieldName = 1;
 constexpr std::uint8_t kTypeRecord = 2;
 constexpr std::uint8_t kUnusedShortKey = 252;
 
-class PayloadFiler {
- public:
-  explicit PayloadFiler(FiledNotes& notes) : notes_(notes) {}
-
-  void file(std::span<const std::uint8_t> payload, std::size_t ordinal) {
-    const std::uint8_t* p = payload.data();
-    const auto size = static_cast<std::uint32_t>(payload.size());
-    depth_ = 0;
-    stretch_ = Stretch::kUnknown;
-    std::uint32_t pos = 0;
-    while (pos < size) {
-      const Token t = read_token(p, size, pos);
-      switch (t.kind) {
-        case TokenKind::kValue:
-          if (stretch_ != Stretch::kNoted && stretch_ != Stretch::kIgnored) note(t, pos, ordinal);
-          break;
-        case TokenKind::kPush:
-          if (depth_ < 3) ids_[depth_] = t.id;
-          ++depth_;
-          stretch_ = Stretch::kUnknown;
-          break;
-        case TokenKind::kPop:
-          if (depth_ > 0) --depth_;
-          stretch_ = Stretch::kUnknown;
-          break;
-        case TokenKind::kOther:
-          break;
-        case TokenKind::kEnd:
-          return;
-      }
-      pos = t.next;
-    }
+// Bytes from 0x80 decode to two or three bytes, all others to at most one.
+std::size_t high_byte_count(std::span<const std::uint8_t> bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    // One bit per byte moved to the byte's bottom, then all eight summed.
+    high += static_cast<std::size_t>((((word & kHighBits) >> 7) * 0x0101010101010101ULL) >> 56);
   }
+  for (; i < bytes.size(); ++i) high += bytes[i] >> 7;
+  return high;
+}
 
- private:
-  Stretch classify() const {
-    if (depth_ == 2 && ids_[0] == 5) return Stretch::kShort;
-    if (depth_ == 3 && ids_[0] == 5) return ids_[2] != 0 ? Stretch::kPiece : Stretch::kIgnored;
-    if (depth_ == 3 && ids_[0] == 3 && ids_[1] == 5) return Stretch::kDefinition;
-    return Stretch::kIgnored;
-  }
+Stretch classify(std::size_t depth, const std::uint32_t (&ids)[3]) {
+  if (depth == 2 && ids[0] == 5) return Stretch::kShort;
+  if (depth == 3 && ids[0] == 5) return ids[2] != 0 ? Stretch::kPiece : Stretch::kIgnored;
+  if (depth == 3 && ids[0] == 3 && ids[1] == 5) return Stretch::kDefinition;
+  return Stretch::kIgnored;
+}
 
-  void note(const Token& t, std::uint32_t pos, std::size_t ordinal) {
-    if (stretch_ == Stretch::kUnknown) {
-      stretch_ = classify();
-      if (stretch_ == Stretch::kIgnored) return;
-    }
+// Files the tokens of one payload. The path state and counts live in locals
+// so that the token loop keeps them in registers.
+void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std::size_t ordinal) {
+  const std::uint8_t* p = payload.data();
+  const auto size = static_cast<std::uint32_t>(payload.size());
+  std::size_t depth = 0;
+  std::uint32_t ids[3] = {0, 0, 0};
+  Stretch stretch = Stretch::kUnknown;
+  std::size_t values = 0;
+  std::size_t value_bytes = 0;
+
+  // The first value of a stretch: is it one to note?
+  auto note = [&](const Token& t, std::uint32_t pos) {
+    if (stretch == Stretch::kUnknown) stretch = classify(depth, ids);
     const std::uint64_t place = place_of(ordinal, pos);
-    switch (stretch_) {
+    switch (stretch) {
       case Stretch::kDefinition:
-        if (t.key != kFieldName && t.key != kTypeRecord) return;
-        notes_.definitions.push_back(id_note(dense_id(ids_[2]), place));
-        break;
+        if (t.key != kFieldName && t.key != kTypeRecord) return false;
+        notes.definitions.push_back(id_note(dense_id(ids[2]), place));
+        stretch = Stretch::kNotedDefinition;
+        return false;
       case Stretch::kShort:
-        if (t.key == 0 || t.key == kUnusedShortKey) return;
-        notes_.short_values.push_back(id_note(dense_id(ids_[1]), place));
+        if (t.key == 0 || t.key == kUnusedShortKey) return false;
+        notes.short_values.push_back(id_note(dense_id(ids[1]), place));
         break;
       case Stretch::kPiece:
-        if (t.key == 0 || t.size == 0) return;
-        notes_.pieces.push_back(PieceNote::make(dense_id(ids_[1]), dense_id(ids_[2]), place));
+        if (t.key == 0 || t.size == 0) return false;
+        notes.pieces.push_back(PieceNote::make(dense_id(ids[1]), dense_id(ids[2]), place));
         break;
       default:
-        return;
+        return false;
     }
-    stretch_ = Stretch::kNoted;
-  }
+    stretch = Stretch::kNotedRecord;
+    return true;
+  };
 
-  FiledNotes& notes_;
-  std::size_t depth_ = 0;
-  std::uint32_t ids_[3] = {0, 0, 0};
-  Stretch stretch_ = Stretch::kUnknown;
-};
+  std::uint32_t pos = 0;
+  while (pos < size) {
+    const Token t = read_token(p, size, pos);
+    if (t.kind == TokenKind::kValue) {
+      if (stretch == Stretch::kNotedRecord ||
+          (stretch != Stretch::kIgnored && stretch != Stretch::kNotedDefinition && note(t, pos))) {
+        ++values;
+        value_bytes += t.size;
+      }
+    } else if (t.kind == TokenKind::kPush) {
+      if (depth < 3) ids[depth] = t.id;
+      ++depth;
+      stretch = Stretch::kUnknown;
+    } else if (t.kind == TokenKind::kPop) {
+      if (depth > 0) --depth;
+      stretch = Stretch::kUnknown;
+    } else if (t.kind == TokenKind::kEnd) {
+      break;
+    }
+    pos = t.next;
+  }
+  if (values == 0) return;
+  notes.value_bound += values;
+  // Each byte from 0x80 on may take two more bytes as text; counting the
+  // whole payload once bounds all its record values together.
+  notes.text_bound += value_bytes + 2 * high_byte_count(payload);
+}
 
 }  // namespace
 
 FiledNotes file_values(std::span<const std::uint8_t> bytes) {
   FiledNotes notes;
-  notes.payload_blocks = walk_blocks(bytes);
-  // Ordinals must fit their 31 bits; no input held in memory comes near.
-  if (notes.payload_blocks.size() > kMaxPayloads) notes.payload_blocks.resize(kMaxPayloads);
-  PayloadFiler filer(notes);
-  for (std::size_t ordinal = 0; ordinal < notes.payload_blocks.size(); ++ordinal) {
-    filer.file(block_payload(bytes, notes.payload_blocks[ordinal]), ordinal);
-  }
+  // Room for the common case, so that the lists rarely move while they grow;
+  // pages that stay unused are never touched.
+  const std::size_t blocks = bytes.size() / kBlockSize;
+  notes.payloads.reserve(blocks);
+  notes.short_values.reserve(blocks * 4);
+  notes.pieces.reserve(blocks * 2);
+  for_each_payload_block(bytes, [&](std::size_t block, std::size_t length) {
+    // Ordinals must fit their 31 bits; no input held in memory comes near.
+    if (notes.payloads.size() == kMaxPayloads) return;
+    const std::size_t ordinal = notes.payloads.size();
+    notes.payloads.push_back(payload_entry(block, length));
+    file_payload(notes, bytes.subspan(block * kBlockSize + kPayloadOffset, length), ordinal);
+  });
   return notes;
 }
 

@@ -71,11 +71,21 @@ struct PieceNote {
 // path; a note names the stretch, not each value, and the values are read
 // again from the payload when the table is built.
 struct FiledNotes {
-  std::vector<std::size_t> payload_blocks;  // block index of each payload, by ordinal
+  // Where each payload lies, by ordinal: block index << 16 | payload length.
+  std::vector<std::uint64_t> payloads;
   std::vector<std::uint64_t> definitions;   // [3, 5, f]: id_note(dense f, place)
   std::vector<std::uint64_t> short_values;  // [5, r]: id_note(dense r, place)
   std::vector<PieceNote> pieces;            // [5, r, f], f not 0
+  // Upper bounds for the records built from the notes, so that their storage
+  // is taken once: the values in noted record stretches, and the bytes their
+  // texts can decode to.
+  std::size_t value_bound = 0;
+  std::size_t text_bound = 0;
 };
+
+inline std::uint64_t payload_entry(std::size_t block, std::size_t length) {
+  return std::uint64_t{block} << 16 | length;
+}
 
 // Walks the blocks and files every payload's tokens. Notes are appended in
 // filing order.
