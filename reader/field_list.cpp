@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "reader/macroman.h"
-#include "reader/radix_sort.h"
 
 namespace quillory::reader {
 namespace {
@@ -19,7 +18,7 @@ FieldKind kind_of_type_record(std::span<const std::uint8_t> type_record) {
 
 std::vector<DbField> build_field_list(const PayloadSource& source,
                                       std::span<std::uint64_t> definitions) {
-  radix_sort_u64(definitions);
+  sort_notes(definitions);
   std::vector<DbField> fields;
   std::size_t i = 0;
   while (i < definitions.size()) {

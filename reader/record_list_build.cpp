@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "reader/macroman.h"
-#include "reader/radix_sort.h"
 
 namespace quillory::reader {
 namespace {
@@ -115,19 +114,6 @@ class ListWriter {
   std::optional<std::uint32_t> last_rid_;
 };
 
-void sort_pieces(std::span<PieceNote> pieces) {
-  // Keys: 3 bytes of the dense record id, then 8 of field and place.
-  radix_sort(
-      pieces, 11,
-      [](const PieceNote& n, unsigned level) -> std::size_t {
-        if (level < 3) return (n.record >> (16 - 8 * level)) & 0xFF;
-        const unsigned byte = level - 3;
-        const std::uint32_t half = byte < 4 ? n.high : n.low;
-        return (half >> (24 - 8 * (byte & 3))) & 0xFF;
-      },
-      [](const PieceNote& a, const PieceNote& b) { return a < b; });
-}
-
 }  // namespace
 
 RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> short_values,
@@ -135,8 +121,8 @@ RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_
                              std::size_t value_bound, std::size_t text_bound) {
   RecordList list;
   if (max_field == 0) return list;
-  radix_sort_u64(short_values);
-  sort_pieces(pieces);
+  sort_notes(short_values);
+  sort_notes(pieces);
   // Every record holds a value of at least one noted stretch.
   list.reserve(std::min(short_values.size() + pieces.size(), value_bound), value_bound, text_bound);
   ListWriter writer(list);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "reader/block_walk.h"
+#include "reader/radix_sort.h"
 
 namespace quillory::reader {
 namespace {
@@ -120,6 +121,21 @@ void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std:
 }
 
 }  // namespace
+
+void sort_notes(std::span<std::uint64_t> notes) { radix_sort_u64(notes); }
+
+void sort_notes(std::span<PieceNote> notes) {
+  // Keys: 3 bytes of the dense record id, then 8 of field and place.
+  radix_sort(
+      notes, 11,
+      [](const PieceNote& n, unsigned level) -> std::size_t {
+        if (level < 3) return (n.record >> (16 - 8 * level)) & 0xFF;
+        const unsigned byte = level - 3;
+        const std::uint32_t half = byte < 4 ? n.high : n.low;
+        return (half >> (24 - 8 * (byte & 3))) & 0xFF;
+      },
+      [](const PieceNote& a, const PieceNote& b) { return a < b; });
+}
 
 FiledNotes file_values(std::span<const std::uint8_t> bytes) {
   FiledNotes notes;

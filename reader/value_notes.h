@@ -87,6 +87,11 @@ inline std::uint64_t payload_entry(std::size_t block, std::size_t length) {
   return std::uint64_t{block} << 16 | length;
 }
 
+// Sort notes into filing order per path: by id, then place; pieces by
+// record, field, then place.
+void sort_notes(std::span<std::uint64_t> notes);
+void sort_notes(std::span<PieceNote> notes);
+
 // Walks the blocks and files every payload's tokens. Notes are appended in
 // filing order.
 FiledNotes file_values(std::span<const std::uint8_t> bytes);
