@@ -26,11 +26,12 @@ std::vector<DbField> build_field_list(const PayloadSource& source,
     std::optional<std::span<const std::uint8_t>> name;
     std::span<const std::uint8_t> type_record;
     for (; i < definitions.size() && note_id(definitions[i]) == id; ++i) {
-      source.values_at(definitions[i] & kPlaceMask,
-                       [&](std::uint8_t key, std::span<const std::uint8_t> data) {
-                         if (key == kFieldName) name = data;
-                         if (key == kTypeRecord) type_record = data;
-                       });
+      const std::uint64_t place = note_place(definitions[i]);
+      for_each_value_from(source.payload_of(place), offset_of(place),
+                          [&](std::uint8_t key, std::span<const std::uint8_t> data) {
+                            if (key == kFieldName) name = data;
+                            if (key == kTypeRecord) type_record = data;
+                          });
     }
     if (!name) continue;
     fields.push_back(DbField{decode_macroman(*name),

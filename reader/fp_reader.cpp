@@ -28,9 +28,8 @@ ParseOutcome parse_fp_file(std::span<const std::uint8_t> bytes) {
     return ParseRejection{NothingReadable{std::move(creator)}};
   }
   std::vector<std::uint64_t>().swap(notes.definitions);
-  table.records = build_record_list(source, notes.short_values, notes.pieces,
-                                    table.fields.back().index, notes.value_bound,
-                                    notes.text_bound);
+  table.records = build_record_list(source, notes.regions, table.fields.back().index,
+                                    notes.value_bound, notes.text_bound);
   table.name = creator ? "Table (" + *creator + ")" : "Table";
 
   ParsedFile parsed;

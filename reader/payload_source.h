@@ -1,5 +1,5 @@
 #pragma once
-// Reading the values of a noted stretch back out of the input.
+// Reading noted values back out of the input.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,20 +18,26 @@ class PayloadSource {
   PayloadSource(std::span<const std::uint8_t> bytes, const std::vector<std::uint64_t>& payloads)
       : bytes_(bytes), payloads_(payloads) {}
 
-  // Calls on_value(key, data) for every value of the stretch at `place`.
-  template <class OnValue>
-  void values_at(std::uint64_t place, OnValue&& on_value) const {
+  // The payload that holds `place`.
+  std::span<const std::uint8_t> payload_of(std::uint64_t place) const {
     const std::uint64_t entry = payloads_[ordinal_of(place)];
-    const auto payload = bytes_.subspan(
-        static_cast<std::size_t>(entry >> 16) * kBlockSize + kPayloadOffset, entry & 0xFFFF);
-    for_each_value_from(payload, start_of(place), on_value);
+    return bytes_.subspan(static_cast<std::size_t>(entry >> 16) * kBlockSize + kPayloadOffset,
+                          entry & 0xFFFF);
   }
 
-  // Starts loading the stretch at `place`: the rest of its payload.
-  void prefetch_at(std::uint64_t place) const {
+  // The data of the value token at `place`.
+  std::span<const std::uint8_t> value_at(std::uint64_t place) const {
+    const auto payload = payload_of(place);
+    const Token t = read_token(payload.data(), static_cast<std::uint32_t>(payload.size()),
+                               offset_of(place));
+    return payload.subspan(t.data, t.size);
+  }
+
+  // Starts loading the payload from `place` to its end.
+  void prefetch_from(std::uint64_t place) const {
     const std::uint64_t entry = payloads_[ordinal_of(place)];
     const std::uint8_t* block = bytes_.data() + static_cast<std::size_t>(entry >> 16) * kBlockSize;
-    for (std::size_t at = kPayloadOffset + start_of(place); at < kBlockSize; at += 64) {
+    for (std::size_t at = kPayloadOffset + offset_of(place); at < kBlockSize; at += 64) {
       prefetch(block + at);
     }
   }

@@ -42,22 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
                     SortCase{"OneHugeTopBucket", 50000, 0x00FF00FF00FF00FFULL}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
-TEST(RadixSortTest, PieceNotesSortByRecordFieldAndPlace) {
-  std::mt19937_64 random(11);
-  std::vector<PieceNote> notes;
-  for (int i = 0; i < 30000; ++i) {
-    notes.push_back(PieceNote::make(static_cast<std::uint32_t>(random() % 50),
-                                    static_cast<std::uint32_t>(random() % kDenseWideId + 1),
-                                    random() & kPlaceMask));
-  }
-  notes.push_back(PieceNote::make(kDenseWideId, kDenseWideId, kPlaceMask));
-  notes.push_back(PieceNote::make(0, 1, 0));
-  std::vector<PieceNote> expected = notes;
-  std::sort(expected.begin(), expected.end());
+TEST(RadixSortTest, NotesSortByIdThenPlace) {
+  std::vector<std::uint64_t> notes = {note_of(kDenseWideId, 0), note_of(7, place_of(3, 9)),
+                                      note_of(7, place_of(2, 1000)), note_of(0, place_of(5, 0)),
+                                      note_of(7, place_of(2, 4))};
   sort_notes(notes);
-  EXPECT_EQ(notes, expected);
-  EXPECT_EQ(expected.back().field(), kDenseWideId);
-  EXPECT_EQ(expected.back().place(), kPlaceMask);
+  EXPECT_EQ(notes, (std::vector<std::uint64_t>{note_of(0, place_of(5, 0)), note_of(7, place_of(2, 4)),
+                                               note_of(7, place_of(2, 1000)), note_of(7, place_of(3, 9)),
+                                               note_of(kDenseWideId, 0)}));
+  EXPECT_EQ(note_id(notes.back()), kDenseWideId);
+  EXPECT_EQ(ordinal_of(note_place(notes[3])), 3u);
+  EXPECT_EQ(offset_of(note_place(notes[2])), 1000u);
 }
 
 }  // namespace

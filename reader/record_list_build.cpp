@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "reader/macroman.h"
+#include "reader/radix_sort.h"
 
 namespace quillory::reader {
 namespace {
 
 constexpr std::uint8_t kUnusedShortKey = 252;
-constexpr std::size_t kPrefetchAhead = 16;
+constexpr std::size_t kPrefetchAhead = 8;
+constexpr std::size_t kInsertionSortLimit = 32;
 
 // The short values of one record: the latest data per key 1..255.
 class ShortSlots {
@@ -37,96 +40,107 @@ class ShortSlots {
   std::array<std::uint64_t, 4> present_{};
 };
 
-// Walks the records in ascending id and hands each stored value to `sink`:
-// begin_value(rid, field), append(data) once or more, end_value().
-template <class Sink>
-void walk_records(const PayloadSource& source, std::span<const std::uint64_t> shorts,
-                  std::span<const PieceNote> pieces, std::uint32_t max_field, Sink& sink) {
-  ShortSlots slots;
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < shorts.size() || j < pieces.size()) {
-    std::uint32_t dense_rid = i < shorts.size() ? note_id(shorts[i]) : kDenseWideId;
-    if (j < pieces.size()) dense_rid = std::min(dense_rid, pieces[j].record);
-    const std::uint32_t rid = pushed_id(dense_rid);
-    // Stretches of records a little ahead lie in blocks all over the input.
-    if (i + kPrefetchAhead < shorts.size()) source.prefetch_at(shorts[i + kPrefetchAhead] & kPlaceMask);
-    if (j + kPrefetchAhead < pieces.size()) source.prefetch_at(pieces[j + kPrefetchAhead].place());
-
-    for (; i < shorts.size() && note_id(shorts[i]) == dense_rid; ++i) {
-      source.values_at(shorts[i] & kPlaceMask, [&](std::uint8_t key, auto data) {
-        if (key != 0 && key != kUnusedShortKey && key <= max_field) slots.set(key, data);
-      });
-    }
-    std::size_t pieces_end = j;
-    while (pieces_end < pieces.size() && pieces[pieces_end].record == dense_rid) ++pieces_end;
-
-    // Merge the short values and the pieced values by field number; pieces
-    // win over a short value of the same field.
-    unsigned key = slots.next_key(1);
-    std::size_t group = j;
-    for (;;) {
-      std::uint32_t piece_field = 0;
-      const bool has_group = group < pieces_end &&
-                             (piece_field = pushed_id(pieces[group].field())) <= max_field;
-      if (!has_group && key == 256) break;
-      if (has_group && (key == 256 || piece_field <= key)) {
-        if (key != 256 && piece_field == key) key = slots.next_key(key + 1);
-        const std::uint32_t dense_field = pieces[group].field();
-        sink.begin_value(rid, piece_field);
-        for (; group < pieces_end && pieces[group].field() == dense_field; ++group) {
-          source.values_at(pieces[group].place(), [&](std::uint8_t piece_key, auto data) {
-            if (piece_key != 0) sink.append(data);
-          });
+// Reads one record region: short values into `slots`, pieces of fields 1 to
+// `max_field` into `pieces` as note_of(dense f, place of the piece).
+void read_region(const PayloadSource& source, std::uint64_t region, std::uint32_t max_field,
+                 ShortSlots& slots, std::vector<std::uint64_t>& pieces) {
+  const std::uint64_t place = note_place(region);
+  const auto payload = source.payload_of(place);
+  const std::uint64_t payload_place = place - offset_of(place);
+  const auto size = static_cast<std::uint32_t>(payload.size());
+  std::size_t depth = 2;  // the region starts right after [5, r] was pushed
+  std::uint32_t field = 0;
+  for (std::uint32_t pos = offset_of(place); pos < size;) {
+    const Token t = read_token(payload.data(), size, pos);
+    if (t.kind == TokenKind::kValue) {
+      if (depth == 2) {
+        if (t.key != 0 && t.key != kUnusedShortKey && t.key <= max_field) {
+          slots.set(t.key, payload.subspan(t.data, t.size));
         }
-        sink.end_value();
-      } else {
-        sink.begin_value(rid, key);
-        sink.append(slots.data(key));
-        sink.end_value();
-        key = slots.next_key(key + 1);
+      } else if (depth == 3 && field != 0 && field <= max_field && t.key != 0 && t.size != 0) {
+        pieces.push_back(note_of(dense_id(field), payload_place + pos));
       }
+    } else if (t.kind == TokenKind::kPush) {
+      if (++depth == 3) field = t.id;
+    } else if (t.kind == TokenKind::kPop) {
+      if (--depth < 2) return;
+    } else if (t.kind == TokenKind::kEnd) {
+      return;
     }
-    slots.clear();
-    j = pieces_end;
+    pos = t.next;
   }
 }
 
-class ListWriter {
- public:
-  explicit ListWriter(RecordList& list) : list_(list) {}
-
-  void begin_value(std::uint32_t rid, std::uint32_t field) {
-    if (last_rid_ != rid) {
-      list_.start_record(rid);
-      last_rid_ = rid;
+void sort_pieces(std::vector<std::uint64_t>& pieces) {
+  if (pieces.size() <= kInsertionSortLimit) {
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      const std::uint64_t v = pieces[i];
+      std::size_t j = i;
+      for (; j > 0 && v < pieces[j - 1]; --j) pieces[j] = pieces[j - 1];
+      pieces[j] = v;
     }
-    text_ = &list_.begin_value(field);
+  } else {
+    sort_notes(pieces);
   }
-  void append(std::span<const std::uint8_t> data) {
-    append_macroman(*text_, data.data(), data.size());
-  }
-  void end_value() { list_.end_value(); }
+}
 
- private:
-  RecordList& list_;
-  std::string* text_ = nullptr;
-  std::optional<std::uint32_t> last_rid_;
-};
+// Merges the short values and the pieced values of one record by field
+// number; pieces win over a short value of the same field.
+void write_record(const PayloadSource& source, std::uint32_t rid, const ShortSlots& slots,
+                  std::span<const std::uint64_t> pieces, RecordList& list) {
+  bool started = false;
+  auto begin_value = [&](std::uint32_t field) -> std::string& {
+    if (!started) list.start_record(rid);
+    started = true;
+    return list.begin_value(field);
+  };
+  unsigned key = slots.next_key(1);
+  std::size_t i = 0;
+  while (i < pieces.size() || key < 256) {
+    const std::uint32_t piece_field = i < pieces.size() ? pushed_id(note_id(pieces[i])) : 0;
+    if (i < pieces.size() && (key == 256 || piece_field <= key)) {
+      if (piece_field == key) key = slots.next_key(key + 1);
+      std::string& text = begin_value(piece_field);
+      const std::uint32_t dense_field = note_id(pieces[i]);
+      for (; i < pieces.size() && note_id(pieces[i]) == dense_field; ++i) {
+        const auto data = source.value_at(note_place(pieces[i]));
+        append_macroman(text, data.data(), data.size());
+      }
+    } else {
+      const auto data = slots.data(key);
+      append_macroman(begin_value(key), data.data(), data.size());
+      key = slots.next_key(key + 1);
+    }
+    list.end_value();
+  }
+}
 
 }  // namespace
 
-RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> short_values,
-                             std::span<PieceNote> pieces, std::uint32_t max_field,
-                             std::size_t value_bound, std::size_t text_bound) {
+RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> regions,
+                             std::uint32_t max_field, std::size_t value_bound,
+                             std::size_t text_bound) {
   RecordList list;
   if (max_field == 0) return list;
-  sort_notes(short_values);
-  sort_notes(pieces);
-  // Every record holds a value of at least one noted stretch.
-  list.reserve(std::min(short_values.size() + pieces.size(), value_bound), value_bound, text_bound);
-  ListWriter writer(list);
-  walk_records(source, short_values, pieces, max_field, writer);
+  sort_notes(regions);
+  // Every record holds a value of at least one noted region.
+  list.reserve(std::min(regions.size(), value_bound), value_bound, text_bound);
+  ShortSlots slots;
+  std::vector<std::uint64_t> pieces;
+  for (std::size_t i = 0; i < regions.size();) {
+    const std::uint32_t dense_rid = note_id(regions[i]);
+    for (; i < regions.size() && note_id(regions[i]) == dense_rid; ++i) {
+      // Regions a little ahead lie in blocks all over the input.
+      if (i + kPrefetchAhead < regions.size()) {
+        source.prefetch_from(note_place(regions[i + kPrefetchAhead]));
+      }
+      read_region(source, regions[i], max_field, slots, pieces);
+    }
+    sort_pieces(pieces);
+    write_record(source, pushed_id(dense_rid), slots, pieces, list);
+    slots.clear();
+    pieces.clear();
+  }
   return list;
 }
 

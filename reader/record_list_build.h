@@ -1,12 +1,11 @@
 #pragma once
-// The records of a file, built from the noted stretches of values.
+// The records of a file, built from the noted record regions.
 
 #include <cstdint>
 #include <span>
 
 #include "reader/db_table.h"
 #include "reader/payload_source.h"
-#include "reader/value_notes.h"
 
 namespace quillory::reader {
 
@@ -14,10 +13,10 @@ namespace quillory::reader {
 // to `max_field` except 252, the last one filed winning; then values in
 // pieces under [5, r, f] with f from 1 to `max_field`, pieces joined in
 // filing order, replacing a short value of the same field. A record exists
-// once a value is stored. Sorts both note lists in place. The bounds (see
+// once a value is stored. Sorts `regions` in place. The bounds (see
 // FiledNotes) size the list's storage.
-RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> short_values,
-                             std::span<PieceNote> pieces, std::uint32_t max_field,
-                             std::size_t value_bound, std::size_t text_bound);
+RecordList build_record_list(const PayloadSource& source, std::span<std::uint64_t> regions,
+                             std::uint32_t max_field, std::size_t value_bound,
+                             std::size_t text_bound);
 
 }  // namespace quillory::reader

@@ -4,12 +4,15 @@
 // three paths are ever read back: [3, 5, f] (field definitions), [5, r]
 // (short values) and [5, r, f] (values in pieces); everything filed anywhere
 // else is dropped unread. So the path is tracked as its depth and first three
-// ids, values under any other path cost nothing, and under those three paths
-// a value that can never be used is not noted either: key 0 anywhere, key 252
-// among short values, keys other than 1 and 2 in definitions, empty pieces and
-// pieces of field 0. What remains is noted per stretch (see FiledNotes) with
-// the place where it starts; sorting the notes by id and place later gives
-// exactly the per-path filing order.
+// ids, values under any other path cost nothing, and where values can matter
+// only the place where they start is noted (see FiledNotes), never the values
+// themselves: one note per run of a definition, one per record region, and
+// only once the run or region holds a value that can be used (a name or type
+// record; a short value whose key is not 0 or 252; a non-empty piece with a
+// key other than 0 of a field other than 0). Sorting the notes by id and place
+// later gives exactly the per-path filing order, and reading the regions of
+// one record in that order gives its short values and its pieces in the order
+// in which they were filed.
 #include "reader/value_notes.h"
 
 #include <cstring>
@@ -19,16 +22,6 @@
 
 namespace quillory::reader {
 namespace {
-
-enum class Stretch : std::uint8_t {
-  kUnknown,         // the path changed; decided at the next value
-  kIgnored,         // nothing under this path is read
-  kNotedDefinition, // a note for this stretch exists
-  kNotedRecord,
-  kDefinition,      // under [3, 5, f], no kept value yet
-  kShort,           // under [5, r]
-  kPiece,           // under [5, r, f], f not 0
-};
 
 constexpr std::uint8_t kFieldName = 1;
 constexpr std::uint8_t kTypeRecord = 2;
@@ -49,13 +42,6 @@ std::size_t high_byte_count(std::span<const std::uint8_t> bytes) {
   return high;
 }
 
-Stretch classify(std::size_t depth, const std::uint32_t (&ids)[3]) {
-  if (depth == 2 && ids[0] == 5) return Stretch::kShort;
-  if (depth == 3 && ids[0] == 5) return ids[2] != 0 ? Stretch::kPiece : Stretch::kIgnored;
-  if (depth == 3 && ids[0] == 3 && ids[1] == 5) return Stretch::kDefinition;
-  return Stretch::kIgnored;
-}
-
 // Files the tokens of one payload. The path state and counts live in locals
 // so that the token loop keeps them in registers.
 void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std::size_t ordinal) {
@@ -63,51 +49,44 @@ void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std:
   const auto size = static_cast<std::uint32_t>(payload.size());
   std::size_t depth = 0;
   std::uint32_t ids[3] = {0, 0, 0};
-  Stretch stretch = Stretch::kUnknown;
+  bool definition_noted = false;   // for the current run under [3, 5, f]
+  std::uint32_t region_start = 0;  // where the current [5, r] region began
+  bool region_noted = false;
   std::size_t values = 0;
   std::size_t value_bytes = 0;
-
-  // The first value of a stretch: is it one to note?
-  auto note = [&](const Token& t, std::uint32_t pos) {
-    if (stretch == Stretch::kUnknown) stretch = classify(depth, ids);
-    const std::uint64_t place = place_of(ordinal, pos);
-    switch (stretch) {
-      case Stretch::kDefinition:
-        if (t.key != kFieldName && t.key != kTypeRecord) return false;
-        notes.definitions.push_back(id_note(dense_id(ids[2]), place));
-        stretch = Stretch::kNotedDefinition;
-        return false;
-      case Stretch::kShort:
-        if (t.key == 0 || t.key == kUnusedShortKey) return false;
-        notes.short_values.push_back(id_note(dense_id(ids[1]), place));
-        break;
-      case Stretch::kPiece:
-        if (t.key == 0 || t.size == 0) return false;
-        notes.pieces.push_back(PieceNote::make(dense_id(ids[1]), dense_id(ids[2]), place));
-        break;
-      default:
-        return false;
-    }
-    stretch = Stretch::kNotedRecord;
-    return true;
-  };
 
   std::uint32_t pos = 0;
   while (pos < size) {
     const Token t = read_token(p, size, pos);
     if (t.kind == TokenKind::kValue) {
-      if (stretch == Stretch::kNotedRecord ||
-          (stretch != Stretch::kIgnored && stretch != Stretch::kNotedDefinition && note(t, pos))) {
-        ++values;
-        value_bytes += t.size;
+      if (depth >= 2 && ids[0] == 5) {
+        // A short value of [5, r] or a piece of [5, r, f]; deeper paths hold nothing.
+        const bool usable = depth == 2 ? t.key != 0 && t.key != kUnusedShortKey
+                                       : depth == 3 && ids[2] != 0 && t.key != 0 && t.size != 0;
+        if (usable) {
+          if (!region_noted) {
+            notes.regions.push_back(note_of(dense_id(ids[1]), place_of(ordinal, region_start)));
+            region_noted = true;
+          }
+          ++values;
+          value_bytes += t.size;
+        }
+      } else if (depth == 3 && ids[0] == 3 && ids[1] == 5 && !definition_noted &&
+                 (t.key == kFieldName || t.key == kTypeRecord)) {
+        notes.definitions.push_back(note_of(dense_id(ids[2]), place_of(ordinal, pos)));
+        definition_noted = true;
       }
     } else if (t.kind == TokenKind::kPush) {
       if (depth < 3) ids[depth] = t.id;
       ++depth;
-      stretch = Stretch::kUnknown;
+      definition_noted = false;
+      if (depth == 2) {
+        region_start = t.next;
+        region_noted = false;
+      }
     } else if (t.kind == TokenKind::kPop) {
       if (depth > 0) --depth;
-      stretch = Stretch::kUnknown;
+      definition_noted = false;
     } else if (t.kind == TokenKind::kEnd) {
       break;
     }
@@ -124,27 +103,13 @@ void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std:
 
 void sort_notes(std::span<std::uint64_t> notes) { radix_sort_u64(notes); }
 
-void sort_notes(std::span<PieceNote> notes) {
-  // Keys: 3 bytes of the dense record id, then 8 of field and place.
-  radix_sort(
-      notes, 11,
-      [](const PieceNote& n, unsigned level) -> std::size_t {
-        if (level < 3) return (n.record >> (16 - 8 * level)) & 0xFF;
-        const unsigned byte = level - 3;
-        const std::uint32_t half = byte < 4 ? n.high : n.low;
-        return (half >> (24 - 8 * (byte & 3))) & 0xFF;
-      },
-      [](const PieceNote& a, const PieceNote& b) { return a < b; });
-}
-
 FiledNotes file_values(std::span<const std::uint8_t> bytes) {
   FiledNotes notes;
   // Room for the common case, so that the lists rarely move while they grow;
   // pages that stay unused are never touched.
   const std::size_t blocks = bytes.size() / kBlockSize;
   notes.payloads.reserve(blocks);
-  notes.short_values.reserve(blocks * 4);
-  notes.pieces.reserve(blocks * 2);
+  notes.regions.reserve(blocks * 4);
   for_each_payload_block(bytes, [&](std::size_t block, std::size_t length) {
     // Ordinals must fit their 31 bits; no input held in memory comes near.
     if (notes.payloads.size() == kMaxPayloads) return;
