@@ -1,14 +1,9 @@
 #include "reader/field_list.h"
 
-#include <optional>
-
 #include "reader/macroman.h"
+#include "reader/value_notes.h"
 
 namespace quillory::reader {
-namespace {
-constexpr std::uint8_t kFieldName = 1;
-constexpr std::uint8_t kTypeRecord = 2;
-}  // namespace
 
 FieldKind kind_of_type_record(std::span<const std::uint8_t> type_record) {
   if (type_record.size() >= 2) return type_record[1];
@@ -17,27 +12,19 @@ FieldKind kind_of_type_record(std::span<const std::uint8_t> type_record) {
 }
 
 std::vector<DbField> build_field_list(const PayloadSource& source,
-                                      std::span<std::uint64_t> definitions) {
-  sort_notes(definitions);
+                                      const DefinitionTable& definitions) {
   std::vector<DbField> fields;
-  std::size_t i = 0;
-  while (i < definitions.size()) {
-    const std::uint32_t id = note_id(definitions[i]);
-    std::optional<std::span<const std::uint8_t>> name;
-    std::span<const std::uint8_t> type_record;
-    for (; i < definitions.size() && note_id(definitions[i]) == id; ++i) {
-      const std::uint64_t place = note_place(definitions[i]);
-      for_each_value_from(source.payload_of(place), offset_of(place),
-                          [&](std::uint8_t key, std::span<const std::uint8_t> data) {
-                            if (key == kFieldName) name = data;
-                            if (key == kTypeRecord) type_record = data;
-                          });
-    }
-    if (!name) continue;
-    fields.push_back(DbField{decode_macroman(*name),
+  std::size_t count = 0;
+  definitions.for_each_named([&](std::uint32_t, const DefinitionTable::Entry&) { ++count; });
+  fields.reserve(count);
+  definitions.for_each_named([&](std::uint32_t dense_field, const DefinitionTable::Entry& entry) {
+    const auto name = source.value_at(entry.name - 1);
+    const auto type_record =
+        entry.type != 0 ? source.value_at(entry.type - 1) : std::span<const std::uint8_t>();
+    fields.push_back(DbField{decode_macroman(name),
                              std::vector<std::uint8_t>(type_record.begin(), type_record.end()),
-                             pushed_id(id), kind_of_type_record(type_record)});
-  }
+                             pushed_id(dense_field), kind_of_type_record(type_record)});
+  });
   return fields;
 }
 

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "reader/db_table.h"
+#include "reader/definition_table.h"
 #include "reader/payload_source.h"
 
 namespace quillory::reader {
 
 // One DbField per definition path [3, 5, f] that holds a name (key 1), in
-// ascending f; the later of two names or type records (key 2) wins. Sorts
-// `definitions` in place.
+// ascending f, with its latest name and type record (key 2).
 std::vector<DbField> build_field_list(const PayloadSource& source,
-                                      std::span<std::uint64_t> definitions);
+                                      const DefinitionTable& definitions);
 
 // The kind byte of a type record: its second byte, or its only one, or 0.
 FieldKind kind_of_type_record(std::span<const std::uint8_t> type_record);

@@ -27,7 +27,7 @@ ParseOutcome parse_fp_file(std::span<const std::uint8_t> bytes) {
     // Records need a field number from 1 to the largest field id.
     return ParseRejection{NothingReadable{std::move(creator)}};
   }
-  std::vector<std::uint64_t>().swap(notes.definitions);
+  notes.definitions = {};
   table.records = build_record_list(source, notes.regions, table.fields.back().index,
                                     notes.value_bound, notes.text_bound);
   table.name = creator ? "Table (" + *creator + ")" : "Table";

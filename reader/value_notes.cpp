@@ -5,14 +5,14 @@
 // (short values) and [5, r, f] (values in pieces); everything filed anywhere
 // else is dropped unread. So the path is tracked as its depth and first three
 // ids, values under any other path cost nothing, and where values can matter
-// only the place where they start is noted (see FiledNotes), never the values
-// themselves: one note per run of a definition, one per record region, and
-// only once the run or region holds a value that can be used (a name or type
-// record; a short value whose key is not 0 or 252; a non-empty piece with a
-// key other than 0 of a field other than 0). Sorting the notes by id and place
-// later gives exactly the per-path filing order, and reading the regions of
-// one record in that order gives its short values and its pieces in the order
-// in which they were filed.
+// only places are noted (see FiledNotes), never the values themselves. A
+// definition keeps the place of its latest name and type record, since later
+// ones replace earlier ones. A record keeps one note per region, made once the
+// region holds a value that can be used (a short value whose key is not 0 or
+// 252; a non-empty piece with a key other than 0 of a field other than 0).
+// Sorting the region notes by id and place later gives exactly the per-path
+// filing order: reading the regions of one record in that order gives its
+// short values and its pieces in the order in which they were filed.
 #include "reader/value_notes.h"
 
 #include <cstring>
@@ -49,7 +49,7 @@ void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std:
   const auto size = static_cast<std::uint32_t>(payload.size());
   std::size_t depth = 0;
   std::uint32_t ids[3] = {0, 0, 0};
-  bool definition_noted = false;   // for the current run under [3, 5, f]
+  DefinitionTable::Entry* definition = nullptr;  // of the current run under [3, 5, f]
   std::uint32_t region_start = 0;  // where the current [5, r] region began
   bool region_noted = false;
   std::size_t values = 0;
@@ -71,22 +71,22 @@ void file_payload(FiledNotes& notes, std::span<const std::uint8_t> payload, std:
           ++values;
           value_bytes += t.size;
         }
-      } else if (depth == 3 && ids[0] == 3 && ids[1] == 5 && !definition_noted &&
+      } else if (depth == 3 && ids[0] == 3 && ids[1] == 5 &&
                  (t.key == kFieldName || t.key == kTypeRecord)) {
-        notes.definitions.push_back(note_of(dense_id(ids[2]), place_of(ordinal, pos)));
-        definition_noted = true;
+        if (definition == nullptr) definition = &notes.definitions.at(dense_id(ids[2]));
+        (t.key == kFieldName ? definition->name : definition->type) = place_of(ordinal, pos) + 1;
       }
     } else if (t.kind == TokenKind::kPush) {
       if (depth < 3) ids[depth] = t.id;
       ++depth;
-      definition_noted = false;
+      definition = nullptr;
       if (depth == 2) {
         region_start = t.next;
         region_noted = false;
       }
     } else if (t.kind == TokenKind::kPop) {
       if (depth > 0) --depth;
-      definition_noted = false;
+      definition = nullptr;
     } else if (t.kind == TokenKind::kEnd) {
       break;
     }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "reader/definition_table.h"
 #include "reader/token_stream.h"
 
 namespace quillory::reader {
@@ -52,9 +53,8 @@ inline std::uint64_t note_place(std::uint64_t note) { return note & kPlaceMask; 
 struct FiledNotes {
   // Where each payload lies, by ordinal: block index << 16 | payload length.
   std::vector<std::uint64_t> payloads;
-  // Definitions: note_of(dense f, start of a run of values under [3, 5, f]
-  // between two pushes or pops).
-  std::vector<std::uint64_t> definitions;
+  // The latest name and type record filed under each [3, 5, f].
+  DefinitionTable definitions;
   // Record regions: note_of(dense r, the offset just after the push that
   // made the path [5, r]). A region lasts while the path is [5, r] or deeper
   // and holds both the short values of [5, r] and the pieces of [5, r, f].
