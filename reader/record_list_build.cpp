@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "reader/macroman.h"
-#include "reader/radix_sort.h"
 
 namespace quillory::reader {
 namespace {

@@ -216,7 +216,17 @@ std::optional<std::string> table_spec_problem(const TableFileSpec& spec) {
 std::vector<std::uint8_t> build_table_file(const TableFileSpec& spec) {
   if (const auto problem = table_spec_problem(spec)) detail::fail(problem->c_str());
 
-  std::vector<std::uint8_t> file(3 * kBlockSize, 0);
+  // Room for what the tokens are likely to take, so that the file is not
+  // copied while it grows.
+  std::size_t estimate = 0;
+  for (const FieldSpec& field : spec.fields) estimate += field.name.size() + 24;
+  for (const RecordSpec& record : spec.records) {
+    estimate += 12;
+    for (const auto& [field, text] : record.values) estimate += text.size() + 4 + text.size() / 200;
+  }
+  std::vector<std::uint8_t> file;
+  file.reserve((3 + estimate / (kPayloadRoom - 40) + 1) * kBlockSize);
+  file.resize(3 * kBlockSize, 0);
   PayloadPacker packer(file);
   for (const FieldSpec& field : spec.fields) {
     const std::array<std::uint32_t, 3> path = {kDefinitionsId, kRecordsId, field.index};
