@@ -52,26 +52,31 @@ class RecordValues {
     friend bool operator==(const iterator& a, const iterator& b) { return a.slot_ == b.slot_; }
    private:
     friend class RecordValues;
-    iterator(const RecordList* list, std::size_t slot) : list_(list), slot_(slot) {}
+    // Copies what it needs, so it stays valid after the view it came from.
+    iterator(const RecordList* list, std::size_t first, std::size_t slot, std::size_t text_begin)
+        : list_(list), first_(first), slot_(slot), text_begin_(text_begin) {}
     const RecordList* list_ = nullptr;
+    std::size_t first_ = 0;
     std::size_t slot_ = 0;
+    std::size_t text_begin_ = 0;
   };
 
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
-  iterator begin() const { return {list_, begin_}; }
-  iterator end() const { return {list_, end_}; }
+  iterator begin() const { return {list_, begin_, begin_, text_begin_}; }
+  iterator end() const { return {list_, begin_, end_, text_begin_}; }
   RecordValue operator[](std::size_t i) const;
   // The text stored under `field`, or nothing when the record holds none.
   std::optional<std::string_view> find(std::uint32_t field) const;
 
  private:
   friend class RecordList;
-  RecordValues(const RecordList* list, std::size_t begin, std::size_t end)
-      : list_(list), begin_(begin), end_(end) {}
+  RecordValues(const RecordList* list, std::size_t begin, std::size_t end, std::size_t text_begin)
+      : list_(list), begin_(begin), end_(end), text_begin_(text_begin) {}
   const RecordList* list_;
   std::size_t begin_;
   std::size_t end_;
+  std::size_t text_begin_;  // where the record's text starts in the pool
 };
 
 // One record: its number in the file (orders the records, never printed)
@@ -82,8 +87,10 @@ struct DbRecord {
 };
 
 // The records of a table in ascending rid. All value texts live in one pool
-// so that a table of millions of values costs a few bytes per value beyond
-// its text, instead of a map node and a string each.
+// so that a table of millions of values costs eight bytes per value beyond
+// its text, instead of a map node and a string each. Text offsets are kept
+// per record in 32 bits, so one record's text is limited to 4 GiB; longer
+// text is cut there (the program never reads more than 256 MiB of a file).
 class RecordList {
  public:
   class iterator {
@@ -128,10 +135,14 @@ class RecordList {
 
  private:
   friend class RecordValues;
+  // Value `slot` of the record whose first slot is `first` and whose text
+  // starts at `text_begin`.
+  RecordValue value_at(std::size_t first, std::size_t slot, std::size_t text_begin) const;
   std::vector<std::uint32_t> rids_;
-  std::vector<std::size_t> record_ends_;  // end slot of each record
-  std::vector<std::uint32_t> fields_;     // field number of each value slot
-  std::vector<std::size_t> text_ends_;    // end of each slot's text in the pool
+  std::vector<std::size_t> record_ends_;         // end slot of each record
+  std::vector<std::size_t> record_text_begins_;  // start of each record's text in the pool
+  std::vector<std::uint32_t> fields_;            // field number of each value slot
+  std::vector<std::uint32_t> text_ends_;         // end of each slot's text, from its record's start
   std::string pool_;
 };
 
