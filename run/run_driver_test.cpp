@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
+#include "run/testing/report_mask.h"
 #include "run/testing/temp_folder.h"
 
 namespace quillory {
@@ -18,12 +17,6 @@ std::string error_text(const std::expected<RunSummary, RunError>& result) {
   return result ? std::string("no error") : run_error_text(result.error());
 }
 
-// The report with its clock value replaced by <seconds>.
-std::string masked(const std::string& report) {
-  return std::regex_replace(report, std::regex(R"("generated_unix_seconds": \d+,)"),
-                            "\"generated_unix_seconds\": <seconds>,");
-}
-
 TEST(RunRecovery, EmptyFolderCreatesExportFolderAndReportsNoFiles) {
   TempFolder tmp;
   fs::create_directory(tmp / "in");
@@ -34,7 +27,7 @@ TEST(RunRecovery, EmptyFolderCreatesExportFolderAndReportsNoFiles) {
   ASSERT_TRUE(result) << error_text(result);
   EXPECT_EQ(*result, RunSummary{});
   EXPECT_TRUE(fs::is_directory(tmp / "out" / "deep"));
-  EXPECT_EQ(masked(read_file(request.report)),
+  EXPECT_EQ(testing::masked_report(read_file(request.report)),
             "{\n"
             "  \"tool\": \"Quillory\",\n"
             "  \"version\": \"0.2.6\",\n"
@@ -56,7 +49,7 @@ TEST(RunRecovery, SingleFileOfAnotherKindIsOneUnsupportedEntry) {
   EXPECT_EQ(*result, (RunSummary{1, 0, 0, 1, 0}));
   const std::string message = (tmp / "data.txt").string() +
                               " is not a FileMaker .fp3/.fp5/.fp7/.fmp12 file";
-  EXPECT_EQ(masked(read_file(request.report)),
+  EXPECT_EQ(testing::masked_report(read_file(request.report)),
             "{\n"
             "  \"tool\": \"Quillory\",\n"
             "  \"version\": \"0.2.6\",\n"
@@ -95,11 +88,10 @@ TEST(RunRecovery, ReplacesAnExistingReportAndStampsTheEndOfTheRun) {
   ASSERT_TRUE(result) << error_text(result);
   const std::string report = read_file(tmp / "report.json");
   EXPECT_EQ(report.find('#'), std::string::npos);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(report, match, std::regex(R"("generated_unix_seconds": (\d+),)")));
-  const auto stamped = std::stoull(match[1]);
-  EXPECT_GE(stamped, start);
-  EXPECT_LE(stamped, end);
+  const auto stamped = testing::generated_seconds(report);
+  ASSERT_TRUE(stamped) << report;
+  EXPECT_GE(*stamped, start);
+  EXPECT_LE(*stamped, end);
 }
 
 struct FailureCase {
