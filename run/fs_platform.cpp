@@ -1,12 +1,15 @@
 #include "run/fs_platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace quillory::platform {
 namespace {
@@ -49,11 +52,45 @@ std::expected<std::size_t, std::error_code> read_into(int fd, std::uint8_t* data
   return got;
 }
 
+// A private anonymous mapping for file bytes. Large ones ask for huge pages
+// and are populated in one call: touching a fresh page at a time costs far
+// more than the read itself. Failing to map is running out of memory.
+std::uint8_t* map_buffer(std::size_t size) {
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) throw std::bad_alloc();
+  constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+  if (size >= kHugePage) {
+    // Advice only: a kernel without either leaves the pages to fault in.
+    ::madvise(data, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(data, size, MADV_POPULATE_WRITE);
+#endif
+  }
+  return static_cast<std::uint8_t*>(data);
+}
+
 FileTime file_time(const struct statx_timestamp& t) {
   return {static_cast<std::int64_t>(t.tv_sec), t.tv_nsec};
 }
 
 }  // namespace
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void FileBytes::release() {
+  if (data_ != nullptr) ::munmap(data_, capacity_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
 
 std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem::path& path,
                                                            std::size_t limit) {
@@ -68,27 +105,33 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
   std::size_t capacity =
       info.st_size > 0 ? std::min(static_cast<std::size_t>(info.st_size), limit) : 0;
   if (capacity == 0) capacity = std::min<std::size_t>(64 * 1024, limit);
-  auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-  std::size_t size = 0;
+  FileBytes result;
+  if (capacity == 0) return result;
+  result.data_ = map_buffer(capacity);
+  result.capacity_ = capacity;
   for (;;) {
-    const auto got = read_into(fd.get(), data.get() + size, capacity - size);
+    const auto got = read_into(fd.get(), result.data_ + result.size_, capacity - result.size_);
     if (!got) return std::unexpected(got.error());
-    size += *got;
-    if (size < capacity || capacity == limit) break;
+    result.size_ += *got;
+    if (result.size_ < capacity || capacity == limit) break;
     // Full but under the limit: see whether anything follows before growing.
     std::uint8_t probe = 0;
     const auto more = read_into(fd.get(), &probe, 1);
     if (!more) return std::unexpected(more.error());
     if (*more == 0) break;
     const std::size_t grown = std::min(std::max(capacity * 2, capacity + 1), limit);
-    auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(grown);
-    std::memcpy(bigger.get(), data.get(), size);
-    bigger[size++] = probe;
-    data = std::move(bigger);
+    std::uint8_t* bigger = map_buffer(grown);
+    std::memcpy(bigger, result.data_, result.size_);
+    bigger[result.size_] = probe;
+    const std::size_t size = result.size_ + 1;
+    result.release();
+    result.data_ = bigger;
+    result.capacity_ = grown;
+    result.size_ = size;
     capacity = grown;
   }
   if (const auto closed = fd.close()) return std::unexpected(closed);
-  return FileBytes(std::move(data), size);
+  return result;
 }
 
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {

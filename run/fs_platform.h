@@ -8,31 +8,36 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace quillory::platform {
 
-// Bytes read from a file, in one buffer that is not zero-filled first.
+// Bytes read from a file, in one buffer of their own that is not
+// zero-filled first and is freed as a whole.
 class FileBytes {
  public:
   FileBytes() = default;
-  FileBytes(std::unique_ptr<std::uint8_t[]> data, std::size_t size)
-      : data_(std::move(data)), size_(size) {}
-  std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() { release(); }
+
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
   // Frees the buffer at once.
-  void release() {
-    data_.reset();
-    size_ = 0;
-  }
+  void release();
 
  private:
-  std::unique_ptr<std::uint8_t[]> data_;
+  friend std::expected<FileBytes, std::error_code> read_file_prefix(
+      const std::filesystem::path& path, std::size_t limit);
+  std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Opens `path` for reading only and reads at most `limit` bytes from its
