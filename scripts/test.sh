@@ -8,10 +8,13 @@ jobs=$(nproc)
 samples=OFF
 [ -n "${CI:-}" ] && samples=ON   # CI must not skip the real samples
 
-configure_and_build() {
+configure() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja -DQUILLORY_REQUIRE_SAMPLES=$samples "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+}
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" -j"$jobs"
 }
 
 echo "== normal build"
@@ -23,5 +26,6 @@ configure_and_build "$root/build/sanitize" -DQUILLORY_SANITIZE=ON -DQUILLORY_BEN
 ctest --test-dir "$root/build/sanitize" -LE fuzz --output-on-failure -j"$jobs"
 
 echo "== fuzzing (bounded)"
-configure_and_build "$root/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON -DQUILLORY_BENCH=OFF
+configure "$root/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON -DQUILLORY_BENCH=OFF
+cmake --build "$root/build/fuzz" -j"$jobs" --target fuzz_parse
 ctest --test-dir "$root/build/fuzz" -L fuzz --output-on-failure
