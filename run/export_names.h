@@ -1,0 +1,27 @@
+#pragma once
+// How export files are named: the stem of a name, the free name beside a
+// taken one, and the temporary name a file is written under first.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quillory {
+
+// The file name up to its last "." (the whole name when it has no "." or
+// only a leading one); "recovered" when there is no file name or that part
+// is not valid UTF-8.
+std::string export_stem(const std::filesystem::path& path);
+
+// The text after the file name's last ".", or nothing when the name has no
+// such "." (or only a leading one) or that text is not valid UTF-8.
+std::optional<std::string> export_extension(const std::filesystem::path& path);
+
+// "<stem> (n).<ext>", or "<stem> (n)" without extension, in the target's folder.
+std::filesystem::path numbered_name(const std::filesystem::path& target, unsigned n);
+
+// ".<name>.partial" beside `final_path`; ".export.partial" when the name is
+// not valid UTF-8.
+std::filesystem::path partial_path(const std::filesystem::path& final_path);
+
+}  // namespace quillory

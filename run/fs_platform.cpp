@@ -1,0 +1,175 @@
+#include "run/fs_platform.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace quillory::platform {
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports what close said (a late write error shows here).
+  std::error_code close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? std::error_code{} : last_error();
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads into [data, data + room) until it is full or the file ends.
+std::expected<std::size_t, std::error_code> read_into(int fd, std::uint8_t* data,
+                                                      std::size_t room) {
+  std::size_t got = 0;
+  while (got < room) {
+    const ssize_t n = ::read(fd, data + got, room - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// A private anonymous mapping for file bytes. Large ones ask for huge pages
+// and are populated in one call: touching a fresh page at a time costs far
+// more than the read itself. Failing to map is running out of memory.
+std::uint8_t* map_buffer(std::size_t size) {
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) throw std::bad_alloc();
+  constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+  if (size >= kHugePage) {
+    // Advice only: a kernel without either leaves the pages to fault in.
+    ::madvise(data, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(data, size, MADV_POPULATE_WRITE);
+#endif
+  }
+  return static_cast<std::uint8_t*>(data);
+}
+
+FileTime file_time(const struct statx_timestamp& t) {
+  return {static_cast<std::int64_t>(t.tv_sec), t.tv_nsec};
+}
+
+}  // namespace
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+void FileBytes::release() {
+  if (data_ != nullptr) ::munmap(data_, capacity_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
+
+std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem::path& path,
+                                                           std::size_t limit) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(last_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_error());
+
+  // The size the file declares sizes the buffer, so a regular file is read
+  // with one allocation; a file that grows or reports no size (a pipe, a
+  // kernel file) still reads up to the limit.
+  std::size_t capacity =
+      info.st_size > 0 ? std::min(static_cast<std::size_t>(info.st_size), limit) : 0;
+  if (capacity == 0) capacity = std::min<std::size_t>(64 * 1024, limit);
+  FileBytes result;
+  if (capacity == 0) return result;
+  result.data_ = map_buffer(capacity);
+  result.capacity_ = capacity;
+  for (;;) {
+    const auto got = read_into(fd.get(), result.data_ + result.size_, capacity - result.size_);
+    if (!got) return std::unexpected(got.error());
+    result.size_ += *got;
+    if (result.size_ < capacity || capacity == limit) break;
+    // Full but under the limit: see whether anything follows before growing.
+    std::uint8_t probe = 0;
+    const auto more = read_into(fd.get(), &probe, 1);
+    if (!more) return std::unexpected(more.error());
+    if (*more == 0) break;
+    const std::size_t grown = std::min(std::max(capacity * 2, capacity + 1), limit);
+    std::uint8_t* bigger = map_buffer(grown);
+    std::memcpy(bigger, result.data_, result.size_);
+    bigger[result.size_] = probe;
+    const std::size_t size = result.size_ + 1;
+    result.release();
+    result.data_ = bigger;
+    result.capacity_ = grown;
+    result.size_ = size;
+    capacity = grown;
+  }
+  if (const auto closed = fd.close()) return std::unexpected(closed);
+  return result;
+}
+
+std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return last_error();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
+  }
+  return fd.close();
+}
+
+std::optional<FileSnapshot> take_snapshot(const std::filesystem::path& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT,
+              STATX_SIZE | STATX_MTIME | STATX_BTIME, &info) != 0) {
+    return std::nullopt;
+  }
+  FileSnapshot snapshot;
+  snapshot.size = info.stx_size;
+  snapshot.modified = file_time(info.stx_mtime);
+  if ((info.stx_mask & STATX_BTIME) != 0) snapshot.created = file_time(info.stx_btime);
+  return snapshot;
+}
+
+std::string system_error_text(const std::error_code& error) {
+  std::string text = error.message();
+  while (!text.empty() && std::strchr(" \t\r\n\v\f", text.back()) != nullptr) text.pop_back();
+  text += " (os error ";
+  text += std::to_string(error.value());
+  text += ')';
+  return text;
+}
+
+}  // namespace quillory::platform

@@ -1,0 +1,72 @@
+#pragma once
+// The few file-system operations that need the operating system directly:
+// a read-only read of a file's first bytes, a whole-file write, a metadata
+// snapshot with the creation time, and the system's text for an error.
+// Everything else in the run goes through std::filesystem.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace quillory::platform {
+
+// Bytes read from a file, in one buffer of their own that is not
+// zero-filled first and is freed as a whole.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+  ~FileBytes() { release(); }
+
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  // Frees the buffer at once.
+  void release();
+
+ private:
+  friend std::expected<FileBytes, std::error_code> read_file_prefix(
+      const std::filesystem::path& path, std::size_t limit);
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Opens `path` for reading only and reads at most `limit` bytes from its
+// start. The file is closed before this returns and is never written.
+std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem::path& path,
+                                                           std::size_t limit);
+
+// Creates or truncates `path` and writes all of `bytes` to it, continuing
+// short and interrupted writes.
+std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes);
+
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::uint32_t nanoseconds = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+// What the run compares before and after it works on a source file.
+struct FileSnapshot {
+  std::uint64_t size = 0;
+  std::optional<FileTime> created;  // absent where the file system keeps none
+  FileTime modified;
+};
+
+// The metadata of `path`, links followed; nothing when it cannot be read.
+std::optional<FileSnapshot> take_snapshot(const std::filesystem::path& path);
+
+// The system's message for `error` without trailing white space, then
+// " (os error N)".
+std::string system_error_text(const std::error_code& error);
+
+}  // namespace quillory::platform

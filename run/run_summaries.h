@@ -1,0 +1,18 @@
+#pragma once
+// The end summaries of an export run that did not save every file.
+
+#include <optional>
+#include <string>
+
+#include "run/run_request.h"
+
+namespace quillory {
+
+// Some but not all files were recovered.
+std::optional<std::string> saved_summary(const RunRequest& request, const RunSummary& summary);
+
+// No file was recovered (also when there was none to read).
+std::optional<std::string> nothing_saved_summary(const RunRequest& request,
+                                                 const RunSummary& summary);
+
+}  // namespace quillory

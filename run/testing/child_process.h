@@ -1,0 +1,89 @@
+#pragma once
+// Runs a program as a user would: its own process, standard output and
+// standard error captured, optional resource limits, its exit status and
+// resource use reported.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/testing/temp_folder.h"
+
+namespace quillory::testing {
+
+struct ChildOptions {
+  std::filesystem::path working_folder;     // empty: the caller's
+  std::optional<rlim_t> address_space;      // RLIMIT_AS in bytes
+  std::optional<rlim_t> file_size;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool discard_output = false;              // send both streams to /dev/null
+};
+
+inline ChildOptions in_folder(std::filesystem::path folder) {
+  ChildOptions options;
+  options.working_folder = std::move(folder);
+  return options;
+}
+
+struct ChildResult {
+  int exit_code = -1;    // -1 when ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+  struct rusage usage {};
+};
+
+// argv[0] is passed as given; `program` is what is executed.
+inline ChildResult run_child(const std::filesystem::path& program,
+                             const std::vector<std::string>& argv,
+                             const ChildOptions& options = {}) {
+  TempFolder capture;
+  const std::string out_path = options.discard_output ? "/dev/null" : (capture / "out").string();
+  const std::string err_path = options.discard_output ? "/dev/null" : (capture / "err").string();
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const std::string folder = options.working_folder.string();
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (options.address_space) {
+      const rlimit limit{*options.address_space, *options.address_space};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    if (options.file_size) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{*options.file_size, *options.file_size};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    ::execv(program.c_str(), args.data());
+    ::_exit(127);
+  }
+  ChildResult result;
+  if (pid < 0) return result;
+  int status = 0;
+  while (::wait4(pid, &status, 0, &result.usage) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (!options.discard_output) {
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+  }
+  return result;
+}
+
+}  // namespace quillory::testing
