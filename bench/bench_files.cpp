@@ -1,7 +1,5 @@
 #include "bench/bench_files.h"
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -32,7 +30,7 @@ std::vector<std::uint8_t> make_benign() {
   std::mt19937_64 rng(7);
   const char* words[] = {"Smith", "Oslo", "Garden", "Lynch, M.D.", "Road 12", "Kenya",
                          "Aphididae", "quarterly", "Mr. Roy B.", "note \"x\""};
-  const std::uint32_t records = 600'000;
+  const std::uint32_t records = 740'000;
   spec.records.reserve(records);
   for (std::uint32_t r = 0; r < records; ++r) {
     fixture::RecordSpec rec;
@@ -167,9 +165,14 @@ std::vector<std::uint8_t> read_whole(const std::filesystem::path& path) {
 }
 
 std::uint64_t peak_rss_bytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  // VmHWM belongs to the current program image; ru_maxrss would carry a
+  // high-water mark over from before exec.
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
 }
 
 }  // namespace quillory::bench

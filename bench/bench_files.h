@@ -14,7 +14,7 @@ struct BenchFile {
   std::filesystem::path path;
 };
 
-// 20 fields of text and number kinds, ~600,000 records, some values in
+// 20 fields of text and number kinds, 740,000 records, some values in
 // pieces, payload blocks in shuffled chain order.
 std::filesystem::path benign_file(const std::filesystem::path& dir);
 // The benign file and the hostile shapes, generated when missing.

@@ -1,14 +1,14 @@
 // parse_fp_file on ~200 MB files: throughput, and peak memory of one parse
 // measured in a child process so that runs do not share a high-water mark.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "bench/bench_files.h"
 #include "reader/fp_reader.h"
@@ -22,19 +22,26 @@ struct Peak {
   std::uint64_t peak = 0;
 };
 
+// Child mode: one read and one parse in a freshly started process, whose
+// high-water mark then belongs to that parse alone (a forked child would
+// inherit the parent's).
+int report_peak_of(const char* path) {
+  const auto bytes = quillory::bench::read_whole(path);
+  const auto outcome = quillory::parse_fp_file(bytes);
+  benchmark::DoNotOptimize(outcome);
+  std::printf("%llu\n", static_cast<unsigned long long>(quillory::bench::peak_rss_bytes()));
+  return 0;
+}
+
 Peak measure_peak(const BenchFile& file) {
   Peak result{std::filesystem::file_size(file.path), 0};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const auto bytes = quillory::bench::read_whole(file.path);
-    const auto outcome = quillory::parse_fp_file(bytes);
-    benchmark::DoNotOptimize(outcome);
-    std::_Exit(0);
+  const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --peak-of '" +
+                              file.path.string() + "'";
+  if (FILE* child = popen(command.c_str(), "r")) {
+    unsigned long long peak = 0;
+    if (std::fscanf(child, "%llu", &peak) == 1) result.peak = peak;
+    pclose(child);
   }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  result.peak = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
   return result;
 }
 
@@ -60,6 +67,7 @@ void parse_file(benchmark::State& state, BenchFile file, Peak peak) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--peak-of") return report_peak_of(argv[2]);
   const char* dir = std::getenv("QUILLORY_BENCH_DATA");
   const auto files = quillory::bench::all_files(dir != nullptr ? dir : "bench-data");
   for (const auto& file : files) {

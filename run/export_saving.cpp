@@ -44,7 +44,7 @@ std::expected<std::filesystem::path, RunError> save_export_file(
   }
   std::filesystem::path final_path = free_path(target);
   const std::filesystem::path partial = partial_path(final_path);
-  if (const auto error = platform::write_whole_file(partial, bytes)) {
+  if (const auto error = platform::write_fresh_file(partial, bytes)) {
     discard(partial);
     return std::unexpected(RunError::io(partial, error));
   }

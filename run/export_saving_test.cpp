@@ -73,6 +73,18 @@ TEST(SaveExportFile, StalePartialIsReplacedNotKept) {
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
 }
 
+TEST(SaveExportFile, LinkAtThePartialNameIsReplacedNotWrittenThrough) {
+  TempFolder out;
+  TempFolder elsewhere;
+  write_file(elsewhere / "precious.txt", "keep me");
+  fs::create_symlink(elsewhere / "precious.txt", out / ".data.csv.partial");
+  const auto saved = save_export_file(out / "data.csv", "fresh");
+  ASSERT_TRUE(saved) << saved_error(saved);
+  EXPECT_EQ(read_file(out / "data.csv"), "fresh");
+  EXPECT_EQ(read_file(elsewhere / "precious.txt"), "keep me");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
+}
+
 TEST(SaveExportFile, BrokenLinkCountsAsFree) {
   TempFolder out;
   fs::create_symlink(out / "nowhere", out / "data.csv");

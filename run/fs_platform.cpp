@@ -134,9 +134,9 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
   return result;
 }
 
-std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return last_error();
+namespace {
+
+std::error_code write_all(Descriptor& fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
@@ -148,6 +148,22 @@ std::error_code write_whole_file(const std::filesystem::path& path, std::string_
     done += static_cast<std::size_t>(n);
   }
   return fd.close();
+}
+
+}  // namespace
+
+std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return last_error();
+  return write_all(fd, bytes);
+}
+
+std::error_code write_fresh_file(const std::filesystem::path& path, std::string_view bytes) {
+  // A folder at the name is not ours: unlink refuses it and that is the error.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return last_error();
+  return write_all(fd, bytes);
 }
 
 std::optional<FileSnapshot> take_snapshot(const std::filesystem::path& path) {

@@ -49,6 +49,11 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
 // short and interrupted writes.
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes `bytes` as a new file at `path`. Whatever is there already (a stale
+// temporary file of an earlier run) is removed first, and a link left at the
+// name is never written through, so the bytes cannot land on another file.
+std::error_code write_fresh_file(const std::filesystem::path& path, std::string_view bytes);
+
 struct FileTime {
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
