@@ -79,58 +79,58 @@ std::vector<std::uint8_t> field_definitions_payload() {
   return p;
 }
 
+// Every block after the field definitions holds one payload that starts
+// under [5] and that `fill` completes; `id` runs on across blocks.
+template <class Fill>
+std::vector<std::uint8_t> hostile_file(Fill fill) {
+  std::vector<std::vector<std::uint8_t>> payloads{field_definitions_payload()};
+  const std::size_t blocks = kTargetBytes / kBlock - 4;
+  std::uint32_t id = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::vector<std::uint8_t> p = {0xC1, 0x05};
+    fill(p, id);
+    payloads.push_back(std::move(p));
+  }
+  return frame(payloads);
+}
+
+void push_three_byte_id(std::vector<std::uint8_t>& p, std::uint32_t& id) {
+  const std::uint32_t v = id++ % 0x400000;
+  p.insert(p.end(), {0xC3, static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                     static_cast<std::uint8_t>(v)});
+}
+
 // Hundreds of pushes per block with a value filed after each: thousands of
 // distinct deep paths, of which only a few can matter.
 std::vector<std::uint8_t> make_deep_paths() {
-  std::vector<std::vector<std::uint8_t>> payloads{field_definitions_payload()};
-  const std::size_t blocks = kTargetBytes / kBlock - 4;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::vector<std::uint8_t> p = {0xC1, 0x05};
-    std::uint32_t id = static_cast<std::uint32_t>(b * 7);
+  return hostile_file([](std::vector<std::uint8_t>& p, std::uint32_t& id) {
     while (p.size() + 8 <= kRoom) {
       const std::uint32_t v = 0x80 + (id++ % 0x8000);
       p.insert(p.end(), {0xC2, static_cast<std::uint8_t>(0x80 | (v >> 8)), static_cast<std::uint8_t>(v),
                          0x41, 0x02, 'a', 'b'});
     }
-    payloads.push_back(std::move(p));
-  }
-  return frame(payloads);
+  });
 }
 
 // As many distinct records with one short empty value as the push forms allow.
 std::vector<std::uint8_t> make_dense_records() {
-  std::vector<std::vector<std::uint8_t>> payloads{field_definitions_payload()};
-  const std::size_t blocks = kTargetBytes / kBlock - 4;
-  std::uint32_t id = 0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::vector<std::uint8_t> p = {0xC1, 0x05};
+  return hostile_file([](std::vector<std::uint8_t>& p, std::uint32_t& id) {
     while (p.size() + 7 <= kRoom) {
-      const std::uint32_t v = id++ % 0x400000;
-      p.insert(p.end(), {0xC3, static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                         static_cast<std::uint8_t>(v), 0x41, 0x00, 0xC0});
+      push_three_byte_id(p, id);
+      p.insert(p.end(), {0x41, 0x00, 0xC0});
     }
-    payloads.push_back(std::move(p));
-  }
-  return frame(payloads);
+  });
 }
 
 // Records with every short key filed: the most values per input byte.
 std::vector<std::uint8_t> make_dense_values() {
-  std::vector<std::vector<std::uint8_t>> payloads{field_definitions_payload()};
-  const std::size_t blocks = kTargetBytes / kBlock - 4;
-  std::uint32_t id = 0;
-  for (std::size_t b = 0; b < blocks; ++b) {
-    std::vector<std::uint8_t> p = {0xC1, 0x05};
+  return hostile_file([](std::vector<std::uint8_t>& p, std::uint32_t& id) {
     while (p.size() + 5 + 2 * 60 <= kRoom) {
-      const std::uint32_t v = id++ % 0x400000;
-      p.insert(p.end(), {0xC3, static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-                         static_cast<std::uint8_t>(v)});
+      push_three_byte_id(p, id);
       for (std::uint8_t k = 1; k <= 60; ++k) p.insert(p.end(), {static_cast<std::uint8_t>(0x40 + k), 0x00});
       p.push_back(0xC0);
     }
-    payloads.push_back(std::move(p));
-  }
-  return frame(payloads);
+  });
 }
 
 std::filesystem::path ensure(const std::filesystem::path& dir, const char* name,
