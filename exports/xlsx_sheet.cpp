@@ -132,7 +132,7 @@ bool write_sheet_entry(ZipWriter& zip, std::string_view entry_name, const DbTabl
   }
   out.append(kTail);
   zip.end_entry();
-  return !zip.error().has_value();
+  return !zip.error().has_value() && !zip.sink_failed();
 }
 
 }  // namespace quillory
