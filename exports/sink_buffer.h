@@ -14,7 +14,7 @@
 namespace quillory {
 
 // Large enough to keep the hand-overs rare, small enough to stay in cache.
-inline constexpr std::size_t kSinkChunkBytes = 1024 * 1024;
+inline constexpr std::size_t kSinkChunkBytes = 256 * 1024;
 
 class SinkBuffer {
  public:

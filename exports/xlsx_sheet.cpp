@@ -24,7 +24,7 @@ constexpr std::string_view kNumberClose = "</v></c>";
 
 // How much sheet XML to write before folding it into the CRC: small enough to
 // still be in cache, large enough to keep the calls rare.
-constexpr std::size_t kCheckpointBytes = 256 * 1024;
+constexpr std::size_t kCheckpointBytes = 64 * 1024;
 
 // The opening of each column's cells, "<c r=\"" and its letters, computed
 // once per table and kept in one pool.
