@@ -3,7 +3,8 @@
 // much as a 200 MB database file holds).
 //
 // Peak memory is the process's maximum resident size, so run one writer per
-// process to read it: --benchmark_filter=Csv (Xlsx, Json, Schema, AllFour).
+// process to read it: --benchmark_filter=Csv (Xlsx, Json, Schema, AllFour,
+// and the streamed forms CsvStream, XlsxStream, JsonStream).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -129,6 +130,38 @@ std::size_t write_schema(const DbTable& table) {
   return render_schema_txt(tables).size();
 }
 
+// Counts the bytes of a streamed export and drops them, so that the
+// streaming benchmarks measure the writers without a file system.
+class CountingSink final : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    size += bytes.size();
+    return true;
+  }
+  bool patch(std::uint64_t, std::string_view) override { return true; }
+  std::size_t size = 0;
+};
+
+std::size_t stream_csv(const DbTable& table) {
+  CountingSink sink;
+  stream_table_csv(table, sink);
+  return sink.size;
+}
+
+std::size_t stream_workbook(const DbTable& table) {
+  const DbTable* const tables[] = {&table};
+  CountingSink sink;
+  stream_xlsx(tables, sink);
+  return sink.size;
+}
+
+std::size_t stream_json(const DbTable& table) {
+  const DbTable* const tables[] = {&table};
+  CountingSink sink;
+  stream_tables_json(tables, sink);
+  return sink.size;
+}
+
 void Csv(benchmark::State& state) { run(state, write_csv); }
 void Xlsx(benchmark::State& state) { run(state, write_workbook); }
 void Json(benchmark::State& state) { run(state, write_json); }
@@ -141,11 +174,19 @@ void AllFour(benchmark::State& state) {
   });
 }
 
+// The streamed forms, as the run uses them: peak memory stays at the table.
+void CsvStream(benchmark::State& state) { run(state, stream_csv); }
+void XlsxStream(benchmark::State& state) { run(state, stream_workbook); }
+void JsonStream(benchmark::State& state) { run(state, stream_json); }
+
 BENCHMARK(Csv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Xlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Json)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Schema)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(AllFour)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CsvStream)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(XlsxStream)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(JsonStream)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "exports/byte_scan.h"
 #include "exports/field_walk.h"
 #include "exports/output_estimate.h"
+#include "exports/sink_buffer.h"
 
 namespace quillory {
 
@@ -60,15 +61,14 @@ void write_csv_row(std::string& out, std::span<const std::string_view> fields) {
   out.append("\r\n");
 }
 
-std::string render_table_csv(const DbTable& table) {
+namespace {
+
+// The header row, then one row per record, handed over a chunk at a time.
+bool write_table_csv(SinkBuffer& buffer, const DbTable& table) {
   const std::span<const DbField> fields = table.fields;
   const bool ascending = fields_ascend(fields);
   const std::size_t commas_per_row = fields.empty() ? 0 : fields.size() - 1;
-
-  std::string out;
-  const TableVolume volume = estimate_table_volume(table.records);
-  out.reserve(volume.text_bytes + volume.values * 2 +
-              table.records.size() * (commas_per_row + 2) + 4096);
+  std::string& out = buffer.text();
 
   for (std::size_t i = 0; i < fields.size(); ++i) append_csv_field(out, i > 0 ? 1 : 0, fields[i].name);
   out.append("\r\n");
@@ -83,8 +83,26 @@ std::string render_table_csv(const DbTable& table) {
                          });
     for (; commas < commas_per_row; ++commas) out.push_back(',');
     out.append("\r\n");
+    if (!buffer.flush_if_full()) return false;
   }
-  return out;
+  return buffer.flush();
+}
+
+}  // namespace
+
+std::string render_table_csv(const DbTable& table) {
+  const std::size_t commas_per_row = table.fields.empty() ? 0 : table.fields.size() - 1;
+  SinkBuffer buffer;
+  const TableVolume volume = estimate_table_volume(table.records);
+  buffer.reserve(volume.text_bytes + volume.values * 2 +
+                 table.records.size() * (commas_per_row + 2) + 4096);
+  write_table_csv(buffer, table);
+  return std::move(buffer).take();
+}
+
+bool stream_table_csv(const DbTable& table, ByteSink& sink, std::size_t chunk) {
+  SinkBuffer buffer(sink, chunk);
+  return write_table_csv(buffer, table);
 }
 
 }  // namespace quillory

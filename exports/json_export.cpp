@@ -8,6 +8,7 @@
 #include "exports/field_walk.h"
 #include "exports/json_escape.h"
 #include "exports/output_estimate.h"
+#include "exports/sink_buffer.h"
 
 namespace quillory {
 
@@ -40,7 +41,8 @@ void append_fields(std::string& out, const DbTable& table) {
   out.append("],\n");
 }
 
-void append_records(std::string& out, const DbTable& table) {
+bool append_records(SinkBuffer& buffer, const DbTable& table) {
+  std::string& out = buffer.text();
   const std::span<const DbField> fields = table.fields;
   const bool ascending = fields_ascend(fields);
   // Each key opens its pair: the quotation mark, the escaped name and the
@@ -69,9 +71,11 @@ void append_records(std::string& out, const DbTable& table) {
                            out.push_back('"');
                          });
     out.push_back('}');
+    if (!buffer.flush_if_full()) return false;
   }
   if (!table.records.empty()) out.append("\n      ");
   out.append("]\n");
+  return true;
 }
 
 std::size_t estimated_size(std::span<const DbTable* const> tables) {
@@ -88,11 +92,9 @@ std::size_t estimated_size(std::span<const DbTable* const> tables) {
   return total;
 }
 
-}  // namespace
-
-std::string render_tables_json(std::span<const DbTable* const> tables) {
-  std::string out;
-  out.reserve(estimated_size(tables));
+// The whole text, handed over a chunk at a time.
+bool write_tables_json(SinkBuffer& buffer, std::span<const DbTable* const> tables) {
+  std::string& out = buffer.text();
   out.append("{\n  \"tables\": [\n");
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const DbTable& table = *tables[i];
@@ -104,11 +106,26 @@ std::string render_tables_json(std::span<const DbTable* const> tables) {
     append_decimal(out, table.records.size());
     out.append(",\n");
     append_fields(out, table);
-    append_records(out, table);
+    if (!append_records(buffer, table)) return false;
     out.append(i + 1 < tables.size() ? "    },\n" : "    }\n");
   }
   out.append("  ]\n}\n");
-  return out;
+  return buffer.flush();
+}
+
+}  // namespace
+
+std::string render_tables_json(std::span<const DbTable* const> tables) {
+  SinkBuffer buffer;
+  buffer.reserve(estimated_size(tables));
+  write_tables_json(buffer, tables);
+  return std::move(buffer).take();
+}
+
+bool stream_tables_json(std::span<const DbTable* const> tables, ByteSink& sink,
+                        std::size_t chunk) {
+  SinkBuffer buffer(sink, chunk);
+  return write_tables_json(buffer, tables);
 }
 
 }  // namespace quillory

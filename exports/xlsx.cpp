@@ -150,6 +150,21 @@ std::string workbook_error_text(ZipError error) {
   return std::string(zip_error_text(error));
 }
 
+// Every part, in archive order; stops after a sheet that passed a limit or
+// found the sink failed.
+void write_parts(ZipWriter& zip, std::span<const DbTable* const> kept) {
+  write_content_types(zip, kept.size());
+  write_package_relationships(zip);
+  write_workbook(zip, kept);
+  write_workbook_relationships(zip, kept.size());
+  std::string part_name;
+  for (std::size_t j = 1; j <= kept.size(); ++j) {
+    part_name.clear();
+    append_sheet_part_name(part_name, j);
+    if (!write_sheet_entry(zip, part_name, *kept[j - 1])) break;
+  }
+}
+
 }  // namespace
 
 std::string sanitize_sheet_name(std::string_view name) {
@@ -183,23 +198,28 @@ std::expected<std::optional<std::string>, std::string> write_xlsx(
   if (kept.size() > kZipMaxEntries - kFixedParts) {
     return std::unexpected(workbook_error_text(ZipError::TooManyEntries));
   }
-
   ZipWriter zip(max_size_or_offset);
   zip.reserve(estimated_size(kept));
-  write_content_types(zip, kept.size());
-  write_package_relationships(zip);
-  write_workbook(zip, kept);
-  write_workbook_relationships(zip, kept.size());
-  std::string part_name;
-  for (std::size_t j = 1; j <= kept.size(); ++j) {
-    part_name.clear();
-    append_sheet_part_name(part_name, j);
-    if (!write_sheet_entry(zip, part_name, *kept[j - 1])) break;
-  }
-
+  write_parts(zip, kept);
   std::expected<std::string, ZipError> archive = zip_finish(std::move(zip));
   if (!archive) return std::unexpected(workbook_error_text(archive.error()));
   return std::optional<std::string>(std::move(*archive));
+}
+
+std::expected<bool, std::string> stream_xlsx(std::span<const DbTable* const> tables,
+                                             ByteSink& sink, std::uint64_t max_size_or_offset,
+                                             std::size_t chunk) {
+  const std::vector<const DbTable*> kept = non_empty_tables(tables);
+  if (kept.empty()) return true;
+  if (kept.size() > kZipMaxEntries - kFixedParts) {
+    return std::unexpected(workbook_error_text(ZipError::TooManyEntries));
+  }
+  ZipWriter zip(sink, max_size_or_offset, chunk);
+  write_parts(zip, kept);
+  if (const auto error = zip_finish_to_sink(zip)) {
+    return std::unexpected(workbook_error_text(*error));
+  }
+  return !zip.sink_failed();
 }
 
 }  // namespace quillory

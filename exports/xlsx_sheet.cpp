@@ -24,7 +24,7 @@ constexpr std::string_view kNumberClose = "</v></c>";
 
 // How much sheet XML to write before folding it into the CRC: small enough to
 // still be in cache, large enough to keep the calls rare.
-constexpr std::size_t kCheckpointBytes = 256 * 1024;
+constexpr std::size_t kCheckpointBytes = 64 * 1024;
 
 // The opening of each column's cells, "<c r=\"" and its letters, computed
 // once per table and kept in one pool.
@@ -132,7 +132,7 @@ bool write_sheet_entry(ZipWriter& zip, std::string_view entry_name, const DbTabl
   }
   out.append(kTail);
   zip.end_entry();
-  return !zip.error().has_value();
+  return !zip.error().has_value() && !zip.sink_failed();
 }
 
 }  // namespace quillory

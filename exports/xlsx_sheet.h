@@ -10,7 +10,8 @@
 namespace quillory {
 
 // Adds the entry `entry_name` holding the worksheet XML of `table`. Returns
-// false when the archive passed a limit on the way; the rest is left out.
+// false when the archive passed a limit or the sink failed on the way; the
+// rest is left out.
 bool write_sheet_entry(ZipWriter& zip, std::string_view entry_name, const DbTable& table);
 
 // The letters of column `position` (counted from 1): A..Z, AA..ZZ, AAA...

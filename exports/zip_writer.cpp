@@ -21,10 +21,6 @@ void put32(std::string& out, std::uint64_t value) {
   put16(out, (value >> 16) & 0xFFFF);
 }
 
-void patch32(std::string& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
 std::string_view zip_error_text(ZipError error) {
@@ -47,49 +43,53 @@ std::string& ZipWriter::begin_entry(std::string_view name) {
   if (entry_open_) end_entry();
   if (entries_.size() >= kZipMaxEntries) fail(ZipError::TooManyEntries);
   if (name.size() > kZipMaxNameBytes) fail(ZipError::NameTooLong);
-  if (out_.size() > max_size_or_offset_) fail(ZipError::TooLarge);
+  if (out_.position() > max_size_or_offset_) fail(ZipError::TooLarge);
 
-  entries_.push_back({std::string(name), 0, 0, out_.size()});
-  put32(out_, 0x04034B50);
-  put16(out_, kVersion);
-  put16(out_, 0);  // flags
-  put16(out_, 0);  // stored
-  put16(out_, 0);  // time
-  put16(out_, kDosDate);
-  put32(out_, 0);  // CRC, patched by end_entry
-  put32(out_, 0);  // compressed size, patched
-  put32(out_, 0);  // uncompressed size, patched
-  put16(out_, name.size());
-  put16(out_, 0);  // extra field length
-  out_.append(name);
+  std::string& out = out_.text();
+  entries_.push_back({std::string(name), 0, 0, out_.position()});
+  put32(out, 0x04034B50);
+  put16(out, kVersion);
+  put16(out, 0);  // flags
+  put16(out, 0);  // stored
+  put16(out, 0);  // time
+  put16(out, kDosDate);
+  put32(out, 0);  // CRC, patched by end_entry
+  put32(out, 0);  // compressed size, patched
+  put32(out, 0);  // uncompressed size, patched
+  put16(out, name.size());
+  put16(out, 0);  // extra field length
+  out.append(name);
 
   entry_open_ = true;
-  data_start_ = out_.size();
-  crc_done_ = data_start_;
+  data_start_ = out_.position();
+  crc_done_ = out.size();
   crc_ = 0;
-  return out_;
+  return out;
 }
 
 bool ZipWriter::checkpoint() {
   if (entry_open_) {
-    crc_ = crc32_update(crc_, std::string_view(out_).substr(crc_done_));
-    crc_done_ = out_.size();
+    crc_ = crc32_update(crc_, std::string_view(out_.text()).substr(crc_done_));
     // The directory will start past everything written so far.
-    if (out_.size() > max_size_or_offset_) fail(ZipError::TooLarge);
+    if (out_.position() > max_size_or_offset_) fail(ZipError::TooLarge);
+    // Past a limit nothing more is handed over: the archive is refused.
+    if (!error_) out_.flush_if_full();
+    crc_done_ = out_.text().size();
   }
-  return !error_.has_value();
+  return !error_.has_value() && !out_.failed();
 }
 
 void ZipWriter::end_entry() {
   if (!entry_open_) return;
   checkpoint();
   ZipEntry& entry = entries_.back();
-  entry.size = out_.size() - data_start_;
+  entry.size = out_.position() - data_start_;
   entry.crc32 = crc_;
-  const std::size_t header = entry.local_header_offset;
-  patch32(out_, header + kCrcField, entry.crc32);
-  patch32(out_, header + kCrcField + 4, static_cast<std::uint32_t>(entry.size));
-  patch32(out_, header + kCrcField + 8, static_cast<std::uint32_t>(entry.size));
+  std::string fields;
+  put32(fields, entry.crc32);
+  put32(fields, entry.size);
+  put32(fields, entry.size);
+  out_.patch(entry.local_header_offset + kCrcField, fields);
   entry_open_ = false;
 }
 
@@ -98,15 +98,15 @@ void zip_add_stored(ZipWriter& writer, std::string_view name, std::string_view d
   writer.end_entry();
 }
 
-std::expected<std::string, ZipError> zip_finish(ZipWriter writer) {
-  writer.end_entry();
-  std::string& out = writer.out_;
-  const std::size_t directory_start = out.size();
+std::optional<ZipError> ZipWriter::append_directory() {
+  end_entry();
+  std::string& out = out_.text();
+  const std::uint64_t directory_start = out_.position();
   std::size_t names = 0;
-  for (const ZipEntry& entry : writer.entries_) names += entry.name.size();
-  out.reserve(out.size() + writer.entries_.size() * 46 + names + 22);
+  for (const ZipEntry& entry : entries_) names += entry.name.size();
+  out.reserve(out.size() + entries_.size() * 46 + names + 22);
 
-  for (const ZipEntry& entry : writer.entries_) {
+  for (const ZipEntry& entry : entries_) {
     put32(out, 0x02014B50);
     put16(out, kVersion);  // made by
     put16(out, kVersion);  // needed to extract
@@ -126,23 +126,33 @@ std::expected<std::string, ZipError> zip_finish(ZipWriter writer) {
     put32(out, entry.local_header_offset);
     out.append(entry.name);
   }
-  const std::size_t directory_size = out.size() - directory_start;
-  if (directory_start > writer.max_size_or_offset_ ||
-      directory_size > writer.max_size_or_offset_) {
-    writer.fail(ZipError::TooLarge);
+  const std::uint64_t directory_size = out_.position() - directory_start;
+  if (directory_start > max_size_or_offset_ || directory_size > max_size_or_offset_) {
+    fail(ZipError::TooLarge);
   }
-  if (writer.error_) return std::unexpected(*writer.error_);
+  if (error_) return error_;
 
   put32(out, 0x06054B50);
   put16(out, 0);  // this disk
   put16(out, 0);  // disk of the central directory
-  put16(out, writer.entries_.size());
-  put16(out, writer.entries_.size());
+  put16(out, entries_.size());
+  put16(out, entries_.size());
   put32(out, directory_size);
   put32(out, directory_start);
   put16(out, 0);  // comment length
-  writer.entries_.clear();
-  return std::move(out);
+  entries_.clear();
+  return std::nullopt;
+}
+
+std::expected<std::string, ZipError> zip_finish(ZipWriter writer) {
+  if (const auto error = writer.append_directory()) return std::unexpected(*error);
+  return std::move(writer.out_).take();
+}
+
+std::optional<ZipError> zip_finish_to_sink(ZipWriter& writer) {
+  if (const auto error = writer.append_directory()) return error;
+  writer.out_.flush();
+  return std::nullopt;
 }
 
 }  // namespace quillory

@@ -1,6 +1,7 @@
 #include "run/export_saving.h"
 
 #include "run/export_names.h"
+#include "run/file_sink.h"
 #include "run/fs_platform.h"
 
 namespace quillory {
@@ -36,6 +37,14 @@ void discard(const std::filesystem::path& partial) {
 
 std::expected<std::filesystem::path, RunError> save_export_file(
     const std::filesystem::path& target, std::string_view bytes) {
+  return save_export_stream(target, [bytes](ByteSink& sink) -> std::optional<std::string> {
+    sink.write(bytes);
+    return std::nullopt;
+  });
+}
+
+std::expected<std::filesystem::path, RunError> save_export_stream(
+    const std::filesystem::path& target, const ExportProducer& produce) {
   const std::filesystem::path parent = target.parent_path();
   if (!parent.empty()) {
     std::error_code error;
@@ -44,9 +53,20 @@ std::expected<std::filesystem::path, RunError> save_export_file(
   }
   std::filesystem::path final_path = free_path(target);
   const std::filesystem::path partial = partial_path(final_path);
-  if (const auto error = platform::write_fresh_file(partial, bytes)) {
+  auto file = platform::FreshFile::create(partial);
+  if (!file) {
+    discard(partial);
+    return std::unexpected(RunError::io(partial, file.error()));
+  }
+  FileSink sink(std::move(*file));
+  std::optional<std::string> refusal = produce(sink);
+  if (const auto error = sink.close()) {
     discard(partial);
     return std::unexpected(RunError::io(partial, error));
+  }
+  if (refusal) {
+    discard(partial);
+    return std::unexpected(RunError::message(std::move(*refusal)));
   }
   std::error_code error;
   std::filesystem::rename(partial, final_path, error);

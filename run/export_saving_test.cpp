@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -187,6 +188,144 @@ TEST(SaveExportFile, NameLongerThanTheFileSystemAllows) {
 TEST(SaveExportFileDeathTest, WriteCutShortByFileSizeLimitLeavesNothing) {
   TempFolder out;
   EXPECT_EXIT(save_past_file_size_limit(out.path()), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Streaming.
+
+// Streams `bytes` in pieces of `piece` bytes, writing the first four as
+// zeros and patching them in at the end, as the ZIP writer does with its
+// headers. Stops at the first piece the sink refuses.
+ExportProducer in_pieces(std::string bytes, std::size_t piece, int* calls = nullptr) {
+  return [bytes = std::move(bytes), piece, calls](ByteSink& sink) -> std::optional<std::string> {
+    if (calls != nullptr) ++*calls;
+    const std::size_t head = std::min<std::size_t>(4, bytes.size());
+    if (!sink.write(std::string(head, '\0'))) return std::nullopt;
+    for (std::size_t at = head; at < bytes.size(); at += piece) {
+      if (!sink.write(std::string_view(bytes).substr(at, piece))) return std::nullopt;
+    }
+    sink.patch(0, std::string_view(bytes).substr(0, head));
+    return std::nullopt;
+  };
+}
+
+TEST(SaveExportStream, PiecesAndPatchesMakeTheFileUnderAFreeName) {
+  TempFolder out;
+  write_file(out / "data.csv", "old");
+  write_file(out / ".data (2).csv.partial", "stale leftovers, longer than the new bytes");
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  const auto saved = save_export_stream(out / "data.csv", in_pieces(bytes, 4093));
+  ASSERT_TRUE(saved) << saved_error(saved);
+  EXPECT_EQ(*saved, out / "data (2).csv");
+  EXPECT_EQ(read_file(*saved), bytes);
+  EXPECT_EQ(read_file(out / "data.csv"), "old");
+  EXPECT_EQ(folder_names(out.path()), (std::set<std::string>{"data.csv", "data (2).csv"}));
+}
+
+TEST(SaveExportStream, RefusalBecomesTheMessageAndLeavesNothing) {
+  TempFolder out;
+  write_file(out / "book.xlsx", "old");
+  const auto saved = save_export_stream(out / "book.xlsx", [](ByteSink& sink) {
+    sink.write("half an archive");
+    return std::optional<std::string>("the workbook is too large for a ZIP archive (4 GiB limit)");
+  });
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()),
+            "the workbook is too large for a ZIP archive (4 GiB limit)");
+  EXPECT_EQ(read_file(out / "book.xlsx"), "old");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"book.xlsx"});
+}
+
+struct StreamFailureCase {
+  const char* label;
+  std::vector<std::string> folders;  // folder names made before the save
+  std::string target;
+  std::string error_path;  // relative to the folder
+  std::string error_text;
+};
+
+void PrintTo(const StreamFailureCase& c, std::ostream* os) { *os << c.label; }
+
+class StreamFailures : public ::testing::TestWithParam<StreamFailureCase> {};
+
+// The temporary file cannot be made: the producer never runs and the error
+// names the temporary path; a folder in its place is left alone.
+TEST_P(StreamFailures, NameThePathAndLeaveNoFile) {
+  const StreamFailureCase& c = GetParam();
+  TempFolder out;
+  for (const auto& name : c.folders) fs::create_directory(out / name);
+  int calls = 0;
+  const auto saved = save_export_stream(out / c.target, in_pieces("bytes", 2, &calls));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()), (out / c.error_path).string() + ": " + c.error_text);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>(c.folders.begin(), c.folders.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamFailures,
+    ::testing::Values(
+        StreamFailureCase{"folder_at_the_partial", {".data.csv.partial"}, "data.csv",
+                          ".data.csv.partial", "Is a directory (os error 21)"},
+        StreamFailureCase{"name_too_long", {}, std::string(245, 'n') + ".csv",
+                          "." + std::string(245, 'n') + ".csv.partial",
+                          "File name too long (os error 36)"}),
+    [](const auto& tc) { return std::string(tc.param.label); });
+
+TEST(SaveExportStream, PatchOfBytesNeverWrittenFailsTheSave) {
+  TempFolder out;
+  const auto saved = save_export_stream(out / "data.csv", [](ByteSink& sink) {
+    sink.write("abc");
+    EXPECT_FALSE(sink.patch(2, "xy"));
+    EXPECT_FALSE(sink.write("more"));  // the sink stays failed
+    return std::optional<std::string>();
+  });
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()),
+            (out / ".data.csv.partial").string() + ": Invalid argument (os error 22)");
+  EXPECT_TRUE(folder_names(out.path()).empty());
+}
+
+TEST(SaveExportStream, FailedRenameNamesTheFinalPathAndRemovesThePartial) {
+  TempFolder out;
+  fs::create_directory(out / "notes");
+  write_file(out / "notes" / "inside", "keep");
+  for (int n = 2; n <= 9999; ++n) write_file(out / ("notes (" + std::to_string(n) + ")"), "");
+  const auto saved = save_export_stream(out / "notes", in_pieces("some bytes", 3));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()),
+            (out / "notes").string() + ": Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(out / ".notes.partial"));
+  EXPECT_EQ(read_file(out / "notes" / "inside"), "keep");
+}
+
+// Streams past a file-size limit in a child process and exits 0 when the
+// save failed with the temporary path, the producer stopped at the first
+// refused piece, and nothing was left behind.
+[[noreturn]] void stream_past_file_size_limit(const fs::path& out) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{64 * 1024, 64 * 1024};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  int refused = 0;
+  const auto saved = save_export_stream(out / "data.json", [&refused](ByteSink& sink) {
+    for (int i = 0; i < 1000; ++i) {
+      if (!sink.write(std::string(1000, 'x'))) {
+        ++refused;
+        break;
+      }
+    }
+    return std::optional<std::string>();
+  });
+  const bool ok = !saved &&
+                  run_error_text(saved.error()) ==
+                      (out / ".data.json.partial").string() + ": File too large (os error 27)" &&
+                  refused == 1 && folder_names(out).empty();
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(SaveExportStreamDeathTest, WriteCutShortByFileSizeLimitLeavesNothing) {
+  TempFolder out;
+  EXPECT_EXIT(stream_past_file_size_limit(out.path()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(JoinExportPath, AddsOneComponent) {

@@ -136,10 +136,11 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
 
 namespace {
 
-std::error_code write_all(Descriptor& fd, std::string_view bytes) {
+// Writes all of `bytes`, continuing short and interrupted writes.
+std::error_code write_fully(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -147,7 +148,7 @@ std::error_code write_all(Descriptor& fd, std::string_view bytes) {
     if (n == 0) return std::make_error_code(std::errc::io_error);
     done += static_cast<std::size_t>(n);
   }
-  return fd.close();
+  return {};
 }
 
 }  // namespace
@@ -155,15 +156,43 @@ std::error_code write_all(Descriptor& fd, std::string_view bytes) {
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
   Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return last_error();
-  return write_all(fd, bytes);
+  if (const auto error = write_fully(fd.get(), bytes)) return error;
+  return fd.close();
 }
 
-std::error_code write_fresh_file(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<FreshFile, std::error_code> FreshFile::create(const std::filesystem::path& path) {
   // A folder at the name is not ours: unlink refuses it and that is the error.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return last_error();
-  return write_all(fd, bytes);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(last_error());
+  return FreshFile(fd);
+}
+
+FreshFile::~FreshFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code FreshFile::append(std::string_view bytes) { return write_fully(fd_, bytes); }
+
+std::error_code FreshFile::write_at(std::uint64_t offset, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code FreshFile::close() {
+  const int fd = std::exchange(fd_, -1);
+  if (fd < 0) return {};
+  return ::close(fd) == 0 ? std::error_code{} : last_error();
 }
 
 std::optional<FileSnapshot> take_snapshot(const std::filesystem::path& path) {

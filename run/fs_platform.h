@@ -1,6 +1,6 @@
 #pragma once
 // The few file-system operations that need the operating system directly:
-// a read-only read of a file's first bytes, a whole-file write, a metadata
+// a read-only read of a file's first bytes, whole-file and piecewise writes, a metadata
 // snapshot with the creation time, and the system's text for an error.
 // Everything else in the run goes through std::filesystem.
 
@@ -49,10 +49,30 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
 // short and interrupted writes.
 std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Writes `bytes` as a new file at `path`. Whatever is there already (a stale
-// temporary file of an earlier run) is removed first, and a link left at the
-// name is never written through, so the bytes cannot land on another file.
-std::error_code write_fresh_file(const std::filesystem::path& path, std::string_view bytes);
+// A new file, open for writing in pieces. Whatever is at its name already (a
+// stale temporary file of an earlier run) is removed first, and a link left
+// at the name is never written through, so the bytes cannot land on another
+// file.
+class FreshFile {
+ public:
+  static std::expected<FreshFile, std::error_code> create(const std::filesystem::path& path);
+  FreshFile(FreshFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FreshFile& operator=(FreshFile&&) = delete;
+  FreshFile(const FreshFile&) = delete;
+  FreshFile& operator=(const FreshFile&) = delete;
+  ~FreshFile();
+
+  // Appends all of `bytes`, continuing short and interrupted writes.
+  std::error_code append(std::string_view bytes);
+  // Overwrites bytes at `offset` from the start; the end stays where it is.
+  std::error_code write_at(std::uint64_t offset, std::string_view bytes);
+  // Closes now and reports what close said (a late write error shows here).
+  std::error_code close();
+
+ private:
+  explicit FreshFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
 
 struct FileTime {
   std::int64_t seconds = 0;

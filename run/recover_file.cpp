@@ -82,11 +82,11 @@ RecoveredFile preview(const ParsedFile& parsed, std::uint64_t rows) {
   return file;
 }
 
-// Saves one export and records where it went; the error text of a failed
-// save becomes the file's message.
-std::optional<std::string> save(const std::filesystem::path& target, std::string_view bytes,
+// Saves one export as `produce` streams it and records where it went; the
+// error text of a failed save becomes the file's message.
+std::optional<std::string> save(const std::filesystem::path& target, const ExportProducer& produce,
                                 std::optional<std::filesystem::path>& saved_as) {
-  auto saved = save_export_file(target, bytes);
+  auto saved = save_export_stream(target, produce);
   if (!saved) return run_error_text(saved.error());
   saved_as = std::move(*saved);
   return std::nullopt;
@@ -110,8 +110,8 @@ std::vector<std::string> export_notes(const ParsedFile& parsed) {
   return notes;
 }
 
-// Each export is built, saved and freed before the next one is built, so at
-// most one of them is in memory beside the tables.
+// Each export is streamed into its file through one reused buffer, so none
+// of them is held whole in memory beside the tables.
 FileOutcome export_all(const ParsedFile& parsed, const std::filesystem::path& export_dir,
                        const std::string& stem) {
   RecoveredFile file;
@@ -128,39 +128,42 @@ FileOutcome export_all(const ParsedFile& parsed, const std::filesystem::path& ex
     report.name = table.name;
     report.field_count = table.fields.size();
     report.record_count = table.records.size();
-    {
-      const std::string csv = render_table_csv(table);
-      if (auto error = save(join_export_path(export_dir, std::move(name)), csv, report.csv_path)) {
-        return failed(std::move(*error));
-      }
+    const auto csv = [&table](ByteSink& sink) -> std::optional<std::string> {
+      stream_table_csv(table, sink);
+      return std::nullopt;
+    };
+    if (auto error = save(join_export_path(export_dir, std::move(name)), csv, report.csv_path)) {
+      return failed(std::move(*error));
     }
     file.tables.push_back(std::move(report));
   }
 
   const std::vector<const DbTable*> tables = non_empty_tables(std::span<const DbTable>(parsed.tables));
-  {
-    auto workbook = write_xlsx(tables);
+  if (!tables.empty()) {
     // A workbook the ZIP format cannot hold fails the file like a failed save.
-    if (!workbook) return failed(std::move(workbook.error()));
-    if (*workbook) {
-      if (auto error = save(join_export_path(export_dir, stem + ".xlsx"), **workbook,
-                            file.xlsx_path)) {
-        return failed(std::move(*error));
-      }
-    }
-  }
-  {
-    const std::string json = render_tables_json(tables);
-    if (auto error = save(join_export_path(export_dir, stem + ".json"), json, file.json_path)) {
+    const auto workbook = [&tables](ByteSink& sink) -> std::optional<std::string> {
+      auto streamed = stream_xlsx(tables, sink);
+      if (!streamed) return std::move(streamed.error());
+      return std::nullopt;
+    };
+    if (auto error = save(join_export_path(export_dir, stem + ".xlsx"), workbook, file.xlsx_path)) {
       return failed(std::move(*error));
     }
   }
-  {
-    const std::string schema = render_schema_txt(tables);
-    if (auto error =
-            save(join_export_path(export_dir, stem + ".SCHEMA.txt"), schema, file.schema_path)) {
-      return failed(std::move(*error));
-    }
+  const auto json = [&tables](ByteSink& sink) -> std::optional<std::string> {
+    stream_tables_json(tables, sink);
+    return std::nullopt;
+  };
+  if (auto error = save(join_export_path(export_dir, stem + ".json"), json, file.json_path)) {
+    return failed(std::move(*error));
+  }
+  const auto schema = [&tables](ByteSink& sink) -> std::optional<std::string> {
+    sink.write(render_schema_txt(tables));
+    return std::nullopt;
+  };
+  if (auto error =
+          save(join_export_path(export_dir, stem + ".SCHEMA.txt"), schema, file.schema_path)) {
+    return failed(std::move(*error));
   }
   file.integrity_notes = export_notes(parsed);
   file.limitations = {std::string(texts::kScopeLimitation), std::string(texts::kTextLimitation)};

@@ -1,7 +1,11 @@
 #include "run/recover_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+
+#include "exports/csv.h"
 #include "exports/json_export.h"
 #include "exports/schema_txt.h"
 #include "exports/xlsx.h"
@@ -384,6 +388,58 @@ TEST(Export, NameTooLongForTheFileSystemFailsAtTheSchemaListing) {
                                    ": File name too long (os error 36)");
   EXPECT_EQ(folder_names(tmp / "out"),
             (std::set<std::string>{stem + ".csv", stem + ".xlsx", stem + ".json"}));
+}
+
+// Several thousand records: every export passes the writers' chunk size
+// several times, and the workbook's sheet header is patched after its start
+// was written to the file.
+fixture::TableFileSpec many_rows_spec() {
+  fixture::TableFileSpec spec = people_spec();
+  spec.records.clear();
+  for (std::uint32_t r = 1; r <= 20000; ++r) {
+    spec.records.push_back({r, {{1, "Name " + std::to_string(r)},
+                                {2, r % 3 == 0 ? "Caf\x8E, \"Q\"" : "Street"},
+                                {3, std::to_string(r % 97) + ".5"}}});
+  }
+  return spec;
+}
+
+TEST(Export, LargeExportsAreStreamedWithTheBytesOfTheWriters) {
+  TempFolder tmp;
+  write_table_file(tmp / "many.fp5", many_rows_spec());
+  recovered(recover_file(tmp / "many.fp5", tmp / "out", std::nullopt));
+  const DbTable table = fixture::expected_table(many_rows_spec());
+  const std::string workbook = write_xlsx(refs(table)).value().value();
+  ASSERT_GT(workbook.size(), 3u * 1024 * 1024);
+  EXPECT_EQ(read_file(tmp / "out" / "many.csv"), render_table_csv(table));
+  EXPECT_EQ(read_file(tmp / "out" / "many.xlsx"), workbook);
+  EXPECT_EQ(read_file(tmp / "out" / "many.json"), render_tables_json(refs(table)));
+  EXPECT_EQ(read_file(tmp / "out" / "many.SCHEMA.txt"), render_schema_txt(refs(table)));
+}
+
+// Exports under a file-size limit that the CSV file fits and the workbook
+// does not, in a child process; exits 0 when the workbook failed with its
+// temporary path, that file is gone and the CSV file stayed.
+[[noreturn]] void export_past_file_size_limit(const fs::path& tmp, rlim_t limit_bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{limit_bytes, limit_bytes};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const FileOutcome outcome = recover_file(tmp / "many.fp5", tmp / "out", std::nullopt);
+  const auto* rejection = std::get_if<FileRejection>(&outcome);
+  const bool ok = rejection != nullptr &&
+                  rejection->message == (tmp / "out" / ".many.xlsx.partial").string() +
+                                            ": File too large (os error 27)" &&
+                  folder_names(tmp / "out") == std::set<std::string>{"many.csv"};
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(ExportDeathTest, WorkbookCutShortByFileSizeLimitFailsAndLeavesNoPartial) {
+  TempFolder tmp;
+  write_table_file(tmp / "many.fp5", many_rows_spec());
+  const DbTable table = fixture::expected_table(many_rows_spec());
+  const std::size_t csv_size = render_table_csv(table).size();
+  ASSERT_LT(2 * csv_size, write_xlsx(refs(table)).value().value().size());
+  EXPECT_EXIT(export_past_file_size_limit(tmp.path(), csv_size), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

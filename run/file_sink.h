@@ -1,0 +1,28 @@
+#pragma once
+// A byte sink over a file being written, keeping the first error it met so
+// that the save can report it with the file's path.
+
+#include <system_error>
+
+#include "exports/byte_sink.h"
+#include "run/fs_platform.h"
+
+namespace quillory {
+
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(platform::FreshFile file) : file_(std::move(file)) {}
+
+  bool write(std::string_view bytes) override;
+  bool patch(std::uint64_t offset, std::string_view bytes) override;
+
+  // Closes the file; the first error of a write, a patch or the close.
+  std::error_code close();
+
+ private:
+  platform::FreshFile file_;
+  std::uint64_t size_ = 0;
+  std::error_code error_;
+};
+
+}  // namespace quillory
