@@ -20,18 +20,18 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 }
 
 std::vector<std::uint8_t> make_benign() {
-  fixture::TableFileSpec spec;
-  spec.creator = "Pro 5.0";
+  fixture::TableFileSpec layout;
+  layout.creator = "Pro 5.0";
   for (std::uint32_t f = 1; f <= 20; ++f) {
     const bool number = f % 3 == 0;
-    spec.fields.push_back({f, (number ? "Amount " : "Column ") + std::to_string(f),
+    layout.fields.push_back({f, (number ? "Amount " : "Column ") + std::to_string(f),
                            static_cast<std::uint8_t>(number ? 2 : 1)});
   }
   std::mt19937_64 rng(7);
   const char* words[] = {"Smith", "Oslo", "Garden", "Lynch, M.D.", "Road 12", "Kenya",
                          "Aphididae", "quarterly", "Mr. Roy B.", "note \"x\""};
   const std::uint32_t records = 740'000;
-  spec.records.reserve(records);
+  layout.records.reserve(records);
   for (std::uint32_t r = 0; r < records; ++r) {
     fixture::RecordSpec rec;
     rec.rid = 0xC000 + r;  // ids beyond the one- and two-byte push forms
@@ -47,11 +47,11 @@ std::vector<std::uint8_t> make_benign() {
       if (f == 20 && r % 50 == 0) v.append(60, 'x');  // long enough to go in pieces
       rec.values.emplace_back(f, std::move(v));
     }
-    spec.records.push_back(std::move(rec));
+    layout.records.push_back(std::move(rec));
   }
-  spec.piece_threshold = 40;
-  spec.shuffle_seed = 11;
-  return fixture::build_table_file(spec);
+  layout.piece_threshold = 40;
+  layout.shuffle_seed = 11;
+  return fixture::build_table_file(layout);
 }
 
 // Blocks 0-2 empty apart from the signature; blocks from 3 on chained in order.

@@ -30,14 +30,14 @@ constexpr std::uint32_t kFields = 20;
 // 20 fields of text and number kinds; values of about 14 bytes, one in
 // sixteen longer and stored in pieces; a shuffled block chain.
 std::vector<std::uint8_t> build_input(std::size_t records) {
-  quillory::fixture::TableFileSpec spec;
-  spec.creator = "Pro 5.0";
-  spec.piece_threshold = 16;
-  spec.shuffle_seed = 0x5EED;
+  quillory::fixture::TableFileSpec layout;
+  layout.creator = "Pro 5.0";
+  layout.piece_threshold = 16;
+  layout.shuffle_seed = 0x5EED;
   for (std::uint32_t f = 1; f <= kFields; ++f) {
-    spec.fields.push_back({f, "Field " + std::to_string(f), std::uint8_t(f % 2 == 0 ? 2 : 1)});
+    layout.fields.push_back({f, "Field " + std::to_string(f), std::uint8_t(f % 2 == 0 ? 2 : 1)});
   }
-  spec.records.reserve(records);
+  layout.records.reserve(records);
   std::uint64_t state = 88172645463325252ull;
   auto next = [&state] {
     state ^= state << 13;
@@ -66,9 +66,9 @@ std::vector<std::uint8_t> build_input(std::size_t records) {
       }
       record.values.emplace_back(f, std::string(buffer, static_cast<std::size_t>(n)));
     }
-    spec.records.push_back(std::move(record));
+    layout.records.push_back(std::move(record));
   }
-  return quillory::fixture::build_table_file(spec);
+  return quillory::fixture::build_table_file(layout);
 }
 
 struct Timed {

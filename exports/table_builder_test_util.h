@@ -23,8 +23,8 @@ inline DbTable make_table(std::string name, const std::vector<FieldSpec>& fields
                           const std::vector<RecordSpec>& records) {
   DbTable table;
   table.name = std::move(name);
-  for (const FieldSpec& spec : fields) {
-    table.fields.push_back({spec.name, spec.type_record, spec.index, spec.kind});
+  for (const FieldSpec& layout : fields) {
+    table.fields.push_back({layout.name, layout.type_record, layout.index, layout.kind});
   }
   std::uint32_t rid = 1;
   for (const RecordSpec& record : records) {

@@ -234,12 +234,12 @@ class PreviewRows : public ::testing::TestWithParam<RowsCase> {};
 
 TEST_P(PreviewRows, LimitationCountsTheRowsShown) {
   TempFolder tmp;
-  fixture::TableFileSpec spec;
-  spec.fields = {{1, "N", 1}};
+  fixture::TableFileSpec layout;
+  layout.fields = {{1, "N", 1}};
   for (std::uint32_t r = 1; r <= GetParam().records; ++r) {
-    spec.records.push_back({r, {{1, std::to_string(r)}}});
+    layout.records.push_back({r, {{1, std::to_string(r)}}});
   }
-  write_table_file(tmp / "n.fp3", spec);
+  write_table_file(tmp / "n.fp3", layout);
   const FileOutcome outcome = recover_file(tmp / "n.fp3", tmp / "out", GetParam().rows);
   const RecoveredFile& file = recovered(outcome);
   ASSERT_EQ(file.tables.size(), 1u);
@@ -257,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreviewRows,
 
 TEST(Preview, SizeMismatchAddsItsNoteLast) {
   TempFolder tmp;
-  auto spec = people_spec();
-  auto bytes = fixture::build_table_file(spec);
+  auto layout = people_spec();
+  auto bytes = fixture::build_table_file(layout);
   bytes.resize(bytes.size() + 1024);  // one block more than the file declares
   write_bytes(tmp / "p.fp5", bytes);
   const FileOutcome outcome = recover_file(tmp / "p.fp5", tmp / "out", 5);
@@ -323,11 +323,11 @@ TEST(Export, WritesFourFilesWithTheBytesOfTheWriters) {
 
 TEST(Export, UnknownKindsAndSizeMismatchAddTheirNotesInOrder) {
   TempFolder tmp;
-  fixture::TableFileSpec spec;
-  spec.creator = "Pro 3.0";
-  spec.fields = {{1, "Name", 1}, {2, "Photo", 4}, {3, "Memo", 0}};
-  spec.records = {{1, {{1, "a"}}}};
-  auto bytes = fixture::build_table_file(spec);
+  fixture::TableFileSpec layout;
+  layout.creator = "Pro 3.0";
+  layout.fields = {{1, "Name", 1}, {2, "Photo", 4}, {3, "Memo", 0}};
+  layout.records = {{1, {{1, "a"}}}};
+  auto bytes = fixture::build_table_file(layout);
   bytes.resize(bytes.size() + 10);
   write_bytes(tmp / "kinds.fp3", bytes);
   const FileOutcome outcome = recover_file(tmp / "kinds.fp3", tmp / "out", std::nullopt);
@@ -394,14 +394,14 @@ TEST(Export, NameTooLongForTheFileSystemFailsAtTheSchemaListing) {
 // several times, and the workbook's sheet header is patched after its start
 // was written to the file.
 fixture::TableFileSpec many_rows_spec() {
-  fixture::TableFileSpec spec = people_spec();
-  spec.records.clear();
+  fixture::TableFileSpec layout = people_spec();
+  layout.records.clear();
   for (std::uint32_t r = 1; r <= 20000; ++r) {
-    spec.records.push_back({r, {{1, "Name " + std::to_string(r)},
+    layout.records.push_back({r, {{1, "Name " + std::to_string(r)},
                                 {2, r % 3 == 0 ? "Caf\x8E, \"Q\"" : "Street"},
                                 {3, std::to_string(r % 97) + ".5"}}});
   }
-  return spec;
+  return layout;
 }
 
 TEST(Export, LargeExportsAreStreamedWithTheBytesOfTheWriters) {

@@ -142,13 +142,13 @@ struct TableFileSpec {
 // above 255 or 252, and values longer than fit a payload. Requires pushable
 // field indexes and rids, no duplicates, a value only for field numbers from
 // 1 to the largest index, non-empty records, and non-empty pieced values.
-std::vector<std::uint8_t> build_table_file(const TableFileSpec& spec);
+std::vector<std::uint8_t> build_table_file(const TableFileSpec& layout);
 
-// Why build_table_file cannot write `spec` so that it reads back, or nothing.
-std::optional<std::string> table_spec_problem(const TableFileSpec& spec);
+// Why build_table_file cannot write `layout` so that it reads back, or nothing.
+std::optional<std::string> table_spec_problem(const TableFileSpec& layout);
 
-// The table the reader gives back for build_table_file(spec): names and
+// The table the reader gives back for build_table_file(layout): names and
 // values decoded, fields and records sorted, type record {0, kind}.
-DbTable expected_table(const TableFileSpec& spec);
+DbTable expected_table(const TableFileSpec& layout);
 
 }  // namespace quillory::fixture

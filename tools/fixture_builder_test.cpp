@@ -121,40 +121,40 @@ std::string text_of(std::size_t length, std::uint32_t seed) {
 
 struct RoundTripCase {
   const char* name;
-  TableFileSpec spec;
+  TableFileSpec layout;
   friend std::ostream& operator<<(std::ostream& os, const RoundTripCase& c) { return os << c.name; }
 };
 
 class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTripTest, ReaderGivesBackTheSpecifiedTable) {
-  const TableFileSpec& spec = GetParam().spec;
-  ASSERT_EQ(table_spec_problem(spec), std::nullopt);
-  const std::vector<std::uint8_t> bytes = build_table_file(spec);
+  const TableFileSpec& layout = GetParam().layout;
+  ASSERT_EQ(table_spec_problem(layout), std::nullopt);
+  const std::vector<std::uint8_t> bytes = build_table_file(layout);
   EXPECT_EQ(bytes.size() % 1024, 0u);
   const ParseOutcome outcome = parse_fp_file(bytes);
   ASSERT_TRUE(std::holds_alternative<ParsedFile>(outcome));
   const ParsedFile& parsed = std::get<ParsedFile>(outcome);
-  EXPECT_EQ(parsed.creator, spec.creator);
+  EXPECT_EQ(parsed.creator, layout.creator);
   EXPECT_FALSE(parsed.size_mismatch);
   ASSERT_EQ(parsed.tables.size(), 1u);
-  EXPECT_EQ(parsed.tables.front(), expected_table(spec));
+  EXPECT_EQ(parsed.tables.front(), expected_table(layout));
 }
 
 TableFileSpec many_records(std::size_t count, std::size_t threshold, std::uint64_t seed) {
-  TableFileSpec spec;
-  for (std::uint32_t f = 1; f <= 12; ++f) spec.fields.push_back({f, "F" + std::to_string(f), 1});
+  TableFileSpec layout;
+  for (std::uint32_t f = 1; f <= 12; ++f) layout.fields.push_back({f, "F" + std::to_string(f), 1});
   for (std::uint32_t r = 0; r < count; ++r) {
     RecordSpec record{nth_pushable_id(r * 97), {}};
     for (std::uint32_t f = 1; f <= 12; ++f) {
       if ((r + f) % 5 == 0) continue;  // missing fields
       record.values.emplace_back(f, text_of((r * 31 + f * 17) % 120, r + f));
     }
-    spec.records.push_back(std::move(record));
+    layout.records.push_back(std::move(record));
   }
-  spec.piece_threshold = threshold;
-  spec.shuffle_seed = seed;
-  return spec;
+  layout.piece_threshold = threshold;
+  layout.shuffle_seed = seed;
+  return layout;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,14 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(RoundTripTest, UndeclaredBlockCountAndShuffleChangeOnlyTheBytes) {
-  TableFileSpec spec = many_records(400, 30, 0);
-  const auto plain = build_table_file(spec);
-  spec.shuffle_seed = 5;
-  const auto shuffled = build_table_file(spec);
+  TableFileSpec layout = many_records(400, 30, 0);
+  const auto plain = build_table_file(layout);
+  layout.shuffle_seed = 5;
+  const auto shuffled = build_table_file(layout);
   EXPECT_NE(plain, shuffled);
   EXPECT_EQ(parse_fp_file(plain), parse_fp_file(shuffled));
-  spec.declare_block_count = false;
-  std::vector<std::uint8_t> undeclared = build_table_file(spec);
+  layout.declare_block_count = false;
+  std::vector<std::uint8_t> undeclared = build_table_file(layout);
   EXPECT_EQ(be32_at(undeclared, 2054), 0u);
   undeclared.push_back(0);  // no declared count: a longer file is no mismatch
   EXPECT_FALSE(std::get<ParsedFile>(parse_fp_file(undeclared)).size_mismatch);
@@ -203,7 +203,7 @@ TEST(RoundTripTest, UndeclaredBlockCountAndShuffleChangeOnlyTheBytes) {
 TEST(TableSpecProblemTest, NamesWhatCannotBeReadBack) {
   const std::vector<FieldSpec> fields = {{1, "A", 1}, {3, "C", 1}};
   struct Case {
-    TableFileSpec spec;
+    TableFileSpec layout;
     bool problem;
   };
   const std::vector<Case> cases = {
@@ -220,7 +220,7 @@ TEST(TableSpecProblemTest, NamesWhatCannotBeReadBack) {
       {{std::nullopt, {{300, "A", 1}}, {{1, {{300, "x"}}}}}, false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(table_spec_problem(cases[i].spec).has_value(), cases[i].problem) << i;
+    EXPECT_EQ(table_spec_problem(cases[i].layout).has_value(), cases[i].problem) << i;
   }
 }
 

@@ -21,12 +21,12 @@ void put(const std::filesystem::path& dir, const std::string& name, const Bytes&
 }
 
 TableFileSpec small_table() {
-  TableFileSpec spec;
-  spec.fields = {FieldSpec{1, "Name", 1}, FieldSpec{2, "Age", 2}, FieldSpec{7, "Caf\x8E", 0}};
-  spec.records = {RecordSpec{1, {{1, "Ann"}, {2, "41"}}},
+  TableFileSpec layout;
+  layout.fields = {FieldSpec{1, "Name", 1}, FieldSpec{2, "Age", 2}, FieldSpec{7, "Caf\x8E", 0}};
+  layout.records = {RecordSpec{1, {{1, "Ann"}, {2, "41"}}},
                   RecordSpec{2, {{1, "Bob, Jr."}, {7, "x\ry"}}},
                   RecordSpec{300, {{2, "1e3"}, {7, std::string(80, 'p')}}}};
-  return spec;
+  return layout;
 }
 
 }  // namespace
@@ -39,18 +39,18 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
 
-  TableFileSpec spec = small_table();
-  put(dir, "table-plain.fp5", quillory::fixture::build_table_file(spec));
-  spec.creator = "Pro 3.0";
-  spec.piece_threshold = 20;
-  put(dir, "table-creator-pieces.fp5", quillory::fixture::build_table_file(spec));
-  spec.shuffle_seed = 3;
-  spec.declare_block_count = false;
-  put(dir, "table-shuffled.fp5", quillory::fixture::build_table_file(spec));
+  TableFileSpec layout = small_table();
+  put(dir, "table-plain.fp5", quillory::fixture::build_table_file(layout));
+  layout.creator = "Pro 3.0";
+  layout.piece_threshold = 20;
+  put(dir, "table-creator-pieces.fp5", quillory::fixture::build_table_file(layout));
+  layout.shuffle_seed = 3;
+  layout.declare_block_count = false;
+  put(dir, "table-shuffled.fp5", quillory::fixture::build_table_file(layout));
   for (std::uint32_t r = 1000; r < 1100; ++r) {
-    spec.records.push_back(RecordSpec{r, {{1, "row " + std::to_string(r)}, {2, std::to_string(r)}}});
+    layout.records.push_back(RecordSpec{r, {{1, "row " + std::to_string(r)}, {2, std::to_string(r)}}});
   }
-  put(dir, "table-many-blocks.fp5", quillory::fixture::build_table_file(spec));
+  put(dir, "table-many-blocks.fp5", quillory::fixture::build_table_file(layout));
 
   Bytes newer = quillory::fixture::build_table_file(small_table());
   const char marker[] = "HBAM7";

@@ -177,10 +177,10 @@ void chain_payloads(std::vector<std::uint8_t>& file, std::size_t count, std::uin
 
 }  // namespace
 
-std::optional<std::string> table_spec_problem(const TableFileSpec& spec) {
-  if (spec.creator && spec.creator->size() > 0xFF) return "creator longer than 255 bytes";
+std::optional<std::string> table_spec_problem(const TableFileSpec& layout) {
+  if (layout.creator && layout.creator->size() > 0xFF) return "creator longer than 255 bytes";
   std::vector<std::uint32_t> indexes;
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldSpec& field : layout.fields) {
     if (!is_pushable_id(field.index)) return "field index " + std::to_string(field.index) + " cannot be pushed";
     if (field.name.size() > kLongestData) return "field name too long";
     indexes.push_back(field.index);
@@ -191,7 +191,7 @@ std::optional<std::string> table_spec_problem(const TableFileSpec& spec) {
 
   std::vector<std::uint32_t> rids;
   std::vector<std::uint32_t> numbers;
-  for (const RecordSpec& record : spec.records) {
+  for (const RecordSpec& record : layout.records) {
     const std::string where = "record " + std::to_string(record.rid);
     if (!is_pushable_id(record.rid)) return where + ": rid cannot be pushed";
     if (record.values.empty()) return where + ": a record needs a value";
@@ -199,7 +199,7 @@ std::optional<std::string> table_spec_problem(const TableFileSpec& spec) {
     numbers.clear();
     for (const auto& [field, text] : record.values) {
       if (field == 0 || field > max_field) return where + ": field number outside 1..largest index";
-      if (!is_short(field, text.size(), spec.piece_threshold)) {
+      if (!is_short(field, text.size(), layout.piece_threshold)) {
         if (!is_pushable_id(field)) return where + ": pieced field number cannot be pushed";
         if (text.empty()) return where + ": an empty value cannot be stored in pieces";
       }
@@ -213,14 +213,14 @@ std::optional<std::string> table_spec_problem(const TableFileSpec& spec) {
   return std::nullopt;
 }
 
-std::vector<std::uint8_t> build_table_file(const TableFileSpec& spec) {
-  if (const auto problem = table_spec_problem(spec)) detail::fail(problem->c_str());
+std::vector<std::uint8_t> build_table_file(const TableFileSpec& layout) {
+  if (const auto problem = table_spec_problem(layout)) detail::fail(problem->c_str());
 
   // Room for what the tokens are likely to take, so that the file is not
   // copied while it grows.
   std::size_t estimate = 0;
-  for (const FieldSpec& field : spec.fields) estimate += field.name.size() + 24;
-  for (const RecordSpec& record : spec.records) {
+  for (const FieldSpec& field : layout.fields) estimate += field.name.size() + 24;
+  for (const RecordSpec& record : layout.records) {
     estimate += 12;
     for (const auto& [field, text] : record.values) estimate += text.size() + 4 + text.size() / 200;
   }
@@ -228,16 +228,16 @@ std::vector<std::uint8_t> build_table_file(const TableFileSpec& spec) {
   file.reserve((3 + estimate / (kPayloadRoom - 40) + 1) * kBlockSize);
   file.resize(3 * kBlockSize, 0);
   PayloadPacker packer(file);
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldSpec& field : layout.fields) {
     const std::array<std::uint32_t, 3> path = {kDefinitionsId, kRecordsId, field.index};
     put_short(packer, path, kNameKey, field.name);
     const std::array<char, 2> type = {0, static_cast<char>(field.kind)};
     put_short(packer, path, kTypeKey, std::string_view(type.data(), type.size()));
   }
-  for (const RecordSpec& record : spec.records) {
+  for (const RecordSpec& record : layout.records) {
     const std::array<std::uint32_t, 2> path = {kRecordsId, record.rid};
     for (const auto& [field, text] : record.values) {
-      if (is_short(field, text.size(), spec.piece_threshold)) {
+      if (is_short(field, text.size(), layout.piece_threshold)) {
         put_short(packer, path, static_cast<std::uint8_t>(field), text);
       } else {
         const std::array<std::uint32_t, 3> pieces = {kRecordsId, record.rid, field};
@@ -246,30 +246,30 @@ std::vector<std::uint8_t> build_table_file(const TableFileSpec& spec) {
     }
   }
   packer.finish();
-  chain_payloads(file, packer.payloads(), spec.shuffle_seed);
+  chain_payloads(file, packer.payloads(), layout.shuffle_seed);
 
   std::ranges::copy(detail::kSignature, file.begin());
-  if (spec.creator) {
-    file[kCreatorOffset] = static_cast<std::uint8_t>(spec.creator->size());
-    std::ranges::copy(*spec.creator, file.begin() + kCreatorOffset + 1);
+  if (layout.creator) {
+    file[kCreatorOffset] = static_cast<std::uint8_t>(layout.creator->size());
+    std::ranges::copy(*layout.creator, file.begin() + kCreatorOffset + 1);
   }
-  if (spec.declare_block_count) {
+  if (layout.declare_block_count) {
     put_be32(file.data() + kDeclaredCountOffset, static_cast<std::uint32_t>(file.size() / kBlockSize - 2));
   }
   return file;
 }
 
-DbTable expected_table(const TableFileSpec& spec) {
+DbTable expected_table(const TableFileSpec& layout) {
   DbTable table;
-  table.name = spec.creator ? "Table (" + *spec.creator + ")" : "Table";
-  for (const FieldSpec& field : spec.fields) {
+  table.name = layout.creator ? "Table (" + *layout.creator + ")" : "Table";
+  for (const FieldSpec& field : layout.fields) {
     table.fields.push_back(DbField{reader::decode_macroman(bytes_of(field.name)),
                                    {0, field.kind}, field.index, field.kind});
   }
   std::ranges::sort(table.fields, {}, &DbField::index);
 
   std::vector<const RecordSpec*> records;
-  for (const RecordSpec& record : spec.records) records.push_back(&record);
+  for (const RecordSpec& record : layout.records) records.push_back(&record);
   std::ranges::sort(records, {}, &RecordSpec::rid);
   for (const RecordSpec* record : records) {
     auto values = record->values;

@@ -14,15 +14,15 @@ namespace quillory::testing {
 // Three people, with values that need CSV quoting, one missing value, a
 // MacRoman letter (0x8E, e acute) and a creator text.
 inline fixture::TableFileSpec people_spec() {
-  fixture::TableFileSpec spec;
-  spec.creator = "Pro 5.0";
-  spec.fields = {{1, "Name", 1}, {2, "City", 1}, {3, "Age", 2}};
-  spec.records = {
+  fixture::TableFileSpec layout;
+  layout.creator = "Pro 5.0";
+  layout.fields = {{1, "Name", 1}, {2, "City", 1}, {3, "Age", 2}};
+  layout.records = {
       {1, {{1, "Ann"}, {2, "Caf\x8E Street"}, {3, "34"}}},
       {2, {{1, "Bo, Jr."}, {3, "41"}}},
       {3, {{1, "Cy \"Q\""}, {2, "Line\rTwo"}, {3, "x"}}},
   };
-  return spec;
+  return layout;
 }
 
 // What the CSV export of people_spec() holds.
@@ -33,8 +33,8 @@ inline constexpr std::string_view kPeopleCsv =
     "\"Cy \"\"Q\"\"\",\"Line\rTwo\",x\r\n";
 
 inline void write_table_file(const std::filesystem::path& path,
-                             const fixture::TableFileSpec& spec) {
-  const auto bytes = fixture::build_table_file(spec);
+                             const fixture::TableFileSpec& layout) {
+  const auto bytes = fixture::build_table_file(layout);
   write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
