@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace quillory::platform {
@@ -136,11 +137,16 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
 
 namespace {
 
-// Writes all of `bytes`, continuing short and interrupted writes.
-std::error_code write_fully(int fd, std::string_view bytes) {
+// Writes all of `bytes` at the file position, or at `offset` when given,
+// continuing short and interrupted writes.
+std::error_code write_fully(int fd, std::string_view bytes,
+                            std::optional<std::uint64_t> offset = std::nullopt) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const char* from = bytes.data() + done;
+    const std::size_t left = bytes.size() - done;
+    const ssize_t n = offset ? ::pwrite(fd, from, left, static_cast<off_t>(*offset + done))
+                             : ::write(fd, from, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -175,18 +181,7 @@ FreshFile::~FreshFile() {
 std::error_code FreshFile::append(std::string_view bytes) { return write_fully(fd_, bytes); }
 
 std::error_code FreshFile::write_at(std::uint64_t offset, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                               static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (n == 0) return std::make_error_code(std::errc::io_error);
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+  return write_fully(fd_, bytes, offset);
 }
 
 std::error_code FreshFile::close() {
