@@ -59,7 +59,16 @@ std::expected<std::filesystem::path, RunError> save_export_stream(
     return std::unexpected(RunError::io(partial, file.error()));
   }
   FileSink sink(std::move(*file));
-  std::optional<std::string> refusal = produce(sink);
+  std::optional<std::string> refusal;
+  try {
+    refusal = produce(sink);
+  } catch (...) {
+    // Running out of memory mid-export ends only the run in the window
+    // process, which goes on: the half-written file must not stay behind.
+    sink.close();
+    discard(partial);
+    throw;
+  }
   if (const auto error = sink.close()) {
     discard(partial);
     return std::unexpected(RunError::io(partial, error));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <unistd.h>
 
 #include "run/testing/temp_folder.h"
@@ -234,6 +235,20 @@ TEST(SaveExportStream, RefusalBecomesTheMessageAndLeavesNothing) {
             "the workbook is too large for a ZIP archive (4 GiB limit)");
   EXPECT_EQ(read_file(out / "book.xlsx"), "old");
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"book.xlsx"});
+}
+
+// Running out of memory while an export is built is not handled here, but
+// the in-process run survives it: no temporary file may stay behind.
+TEST(SaveExportStream, ProducerThatThrowsLeavesNoPartial) {
+  TempFolder out;
+  write_file(out / "data.csv", "old");
+  const ExportProducer throws_midway = [](ByteSink& sink) -> std::optional<std::string> {
+    sink.write("half of it");
+    throw std::bad_alloc();
+  };
+  EXPECT_THROW(save_export_stream(out / "data.csv", throws_midway), std::bad_alloc);
+  EXPECT_EQ(read_file(out / "data.csv"), "old");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
 }
 
 struct StreamFailureCase {
