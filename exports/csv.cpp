@@ -26,7 +26,8 @@ char* write_csv_field(char* dest, std::string_view field) {
   const char* const data = field.data();
   const std::size_t size = field.size();
   if (byte_scan::find_first(data, 0, size, forces_quoting) == size) {
-    std::memcpy(dest, data, size);
+    // An empty view may have no storage at all, and memcpy takes no null.
+    if (size != 0) std::memcpy(dest, data, size);
     return dest + size;
   }
   *dest++ = '"';

@@ -33,6 +33,7 @@ TEST(WriteCsvRow, QuotesOnlyWhereNeeded) {
       {"empty in the middle", {"a", "", "c"}, "a,,c\r\n"},
       {"no fields", {}, "\r\n"},
       {"one empty field", {""}, "\r\n"},
+      {"empty views without storage", {std::string_view(), std::string_view()}, ",\r\n"},
       {"non-ASCII", {"Caf\xC3\xA9", "\xE2\x80\x94"}, "Caf\xC3\xA9,\xE2\x80\x94\r\n"},
   };
   for (const RowCase& c : cases) {

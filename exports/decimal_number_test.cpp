@@ -104,6 +104,9 @@ TEST(NumberCells, StoredValuesBecomeShortestPositionalDigits) {
       {"\xE2\x81\x9F" "10" "\xE3\x80\x80", "10"},
       {"\xE2\x80\x8B" "11", std::nullopt},  // U+200B is not White_Space
       {"1" "\xC2\xA0" "2", std::nullopt},
+      // A cut-off sequence is no White_Space and takes no digit with it.
+      {"\xE2\x80" "57", std::nullopt},
+      {"1" "\xE2\x80" "5", std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cell_number(c.stored), c.cell) << "stored: " << c.stored;
@@ -159,6 +162,9 @@ TEST(TrimWhiteSpace, KeepsInnerSpaceAndOtherCharacters) {
   EXPECT_EQ(trim_white_space("\xE3\x80\x80"), "");
   EXPECT_EQ(trim_white_space("x\xE2\x80\x8B"), "x\xE2\x80\x8B");
   EXPECT_EQ(trim_white_space("\xC2\xA1"), "\xC2\xA1");  // U+00A1 is not White_Space
+  // Invalid UTF-8: the two bytes that would begin U+2000..U+200A, then ASCII.
+  EXPECT_EQ(trim_white_space("\xE2\x80" "a"), "\xE2\x80" "a");
+  EXPECT_EQ(trim_white_space("a\xE2\x80" "b"), "a\xE2\x80" "b");
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ char* write_xml_text(char* dest, std::string_view text) {
   const std::size_t size = text.size();
   std::size_t run = 0;
   const auto copy = [&](const char* from, std::size_t count) {
+    if (count == 0) return;  // `from` may be null for an empty view
     std::memcpy(dest, from, count);
     dest += count;
   };

@@ -21,6 +21,7 @@ TEST(EscapeXmlText, ReplacesMarkupAndDropsForbiddenControls) {
       {"\x7F\xC2\x85\xC2\x9F", "\x7F\xC2\x85\xC2\x9F"},  // U+007F..U+009F stay
       {"Caf\xC3\xA9 \xE2\x80\x94", "Caf\xC3\xA9 \xE2\x80\x94"},
       {"\x01\x02", ""},
+      {std::string_view(), ""},  // an empty view without storage
       {"<", "&lt;"},
       {"&&&&", "&amp;&amp;&amp;&amp;"},  // the most room an escaping can take
   };
