@@ -8,27 +8,23 @@ Token read_rare_token(const std::uint8_t* p, std::uint32_t size, std::uint32_t p
   const std::uint8_t* q = p + pos;
   const std::uint8_t z = q[0];
 
-  // A value whose length byte sits at q[at] and whose key bytes come before it.
-  auto short_value = [&](std::uint32_t at, TokenKind kind, std::uint8_t key) {
-    if (left <= at) return;
-    const std::uint32_t length = q[at];
-    if (left - at - 1 < length) return;
+  // A value whose length, one byte or two big-endian, sits at q[at] and
+  // whose key bytes come before it.
+  auto value = [&](std::uint32_t at, std::uint32_t width, TokenKind kind, std::uint8_t key) {
+    if (left < at + width) return;
+    const std::uint32_t length = width == 1 ? q[at] : read_be16(q + at);
+    if (left - at - width < length) return;
     t.kind = kind;
     t.key = key;
-    t.data = pos + at + 1;
+    t.data = pos + at + width;
     t.size = length;
     t.next = t.data + length;
   };
-  // The same with a two-byte length at q[at].
+  auto short_value = [&](std::uint32_t at, TokenKind kind, std::uint8_t key) {
+    value(at, 1, kind, key);
+  };
   auto long_value = [&](std::uint32_t at, TokenKind kind, std::uint8_t key) {
-    if (left < at + 2) return;
-    const std::uint32_t length = read_be16(q + at);
-    if (left - at - 2 < length) return;
-    t.kind = kind;
-    t.key = key;
-    t.data = pos + at + 2;
-    t.size = length;
-    t.next = t.data + length;
+    value(at, 2, kind, key);
   };
   auto fixed = [&](std::uint32_t length, TokenKind kind) {
     if (left < length) return;
