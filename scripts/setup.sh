@@ -3,7 +3,16 @@
 # Does nothing when they are all present.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev python3 python3-openpyxl unzip)
+          clang libclang-rt-14-dev python3 python3-openpyxl unzip
+          # the desktop shell
+          libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev
+          libgdk-pixbuf-2.0-dev libturbojpeg0-dev libbrotli-dev brotli
+          # window and page tests
+          xvfb xauth xdotool imagemagick openbox at-spi2-core python3-pyatspi dbus-x11
+          chromium strace)
+# Node.js usually comes with the machine (with npm); Debian's when it does not.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
