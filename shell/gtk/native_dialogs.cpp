@@ -1,0 +1,78 @@
+#include "shell/gtk/native_dialogs.h"
+
+#include <memory>
+
+#include "run/path_text.h"
+
+namespace quillory::shell::gtk {
+namespace {
+
+using PathDone = std::function<void(std::optional<std::string>)>;
+using AnswerDone = std::function<void(bool)>;
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  const std::unique_ptr<PathDone> done(static_cast<PathDone*>(data));
+  std::optional<std::string> path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    if (chosen != nullptr) path = lossy_utf8(chosen);
+    g_free(chosen);
+  }
+  g_object_unref(dialog);
+  (*done)(std::move(path));
+}
+
+void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
+  const std::unique_ptr<AnswerDone> done(static_cast<AnswerDone*>(data));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  (*done)(response == GTK_RESPONSE_YES);
+}
+
+}  // namespace
+
+std::string extension_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (const char c : extension) {
+    if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+      pattern += '[';
+      pattern += c;
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+void NativeDialogs::pick_path(bool folder, const std::optional<FileFilter>& filter,
+                              std::function<void(std::optional<std::string>)> done) {
+  GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+      folder ? "Choose a folder" : "Choose a file", parent_,
+      folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      folder ? "_Select" : "_Open", "_Cancel");
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  if (filter && !folder) {
+    GtkFileFilter* file_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(file_filter, filter->name.c_str());
+    for (const std::string& extension : filter->extensions) {
+      gtk_file_filter_add_pattern(file_filter, extension_pattern(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), file_filter);  // takes it
+  }
+  g_signal_connect(chooser, "response", G_CALLBACK(on_chooser_response),
+                   new PathDone(std::move(done)));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void NativeDialogs::ask_yes_no(const std::string& message, std::function<void(bool)> done) {
+  // The page's text is the dialog's text, never its format string.
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent_));
+  g_signal_connect(dialog, "response", G_CALLBACK(on_question_response),
+                   new AnswerDone(std::move(done)));
+  gtk_widget_show(dialog);
+}
+
+}  // namespace quillory::shell::gtk

@@ -1,0 +1,28 @@
+#pragma once
+// The page's dialogs as GTK shows them: GtkFileChooserNative for a file
+// (with its filter) or a folder, and a modal yes/no GtkMessageDialog, all
+// over the window and without a nested main loop.
+
+#include <gtk/gtk.h>
+
+#include "shell/dialogs.h"
+
+namespace quillory::shell::gtk {
+
+class NativeDialogs final : public Dialogs {
+ public:
+  // `parent` must outlive the dialogs it shows.
+  explicit NativeDialogs(GtkWindow* parent) : parent_(parent) {}
+
+  void pick_path(bool folder, const std::optional<FileFilter>& filter,
+                 std::function<void(std::optional<std::string>)> done) override;
+  void ask_yes_no(const std::string& message, std::function<void(bool)> done) override;
+
+ private:
+  GtkWindow* parent_;
+};
+
+// A glob pattern that matches the extension `extension` literally.
+std::string extension_pattern(const std::string& extension);
+
+}  // namespace quillory::shell::gtk
