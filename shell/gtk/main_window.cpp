@@ -39,6 +39,12 @@ WebKitWebView* make_view(const AppContext& context) {
   g_object_unref(settings);
   g_object_unref(web_context);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  // window.open asks for a view to show the new page in; there is none.
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
   return view;
 }
 

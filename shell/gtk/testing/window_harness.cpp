@@ -132,16 +132,26 @@ PageCall invoke_from_page(WebKitWebView* view, std::string_view name, const nloh
   return call;
 }
 
-int run_tool(const std::vector<std::string>& argv, double seconds) {
+GSubprocess* start_program(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment) {
   std::vector<const char*> raw;
   for (const std::string& arg : argv) raw.push_back(arg.c_str());
   raw.push_back(nullptr);
-  GError* error = nullptr;
-  GSubprocess* process = g_subprocess_newv(raw.data(), G_SUBPROCESS_FLAGS_NONE, &error);
-  if (process == nullptr) {
-    g_error_free(error);
-    return -1;
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
+  for (const std::string& entry : environment) {
+    const auto equals = entry.find('=');
+    g_subprocess_launcher_setenv(launcher, entry.substr(0, equals).c_str(),
+                                 entry.substr(equals + 1).c_str(), TRUE);
   }
+  GError* error = nullptr;
+  GSubprocess* process = g_subprocess_launcher_spawnv(launcher, raw.data(), &error);
+  g_object_unref(launcher);
+  if (process == nullptr) g_error_free(error);
+  return process;
+}
+
+int wait_for_exit(GSubprocess* process, double seconds) {
+  if (process == nullptr) return -1;
   bool done = false;
   g_subprocess_wait_async(
       process, nullptr,
@@ -150,9 +160,17 @@ int run_tool(const std::vector<std::string>& argv, double seconds) {
   if (pump_until([&] { return done; }, seconds) && g_subprocess_get_if_exited(process)) {
     status = g_subprocess_get_exit_status(process);
   }
-  if (!done) g_subprocess_force_exit(process);
-  pump_until([&] { return done; }, 10);
-  g_object_unref(process);
+  if (!done) {
+    g_subprocess_force_exit(process);
+    pump_until([&] { return done; }, 10);
+  }
+  return status;
+}
+
+int run_tool(const std::vector<std::string>& argv, double seconds) {
+  GSubprocess* process = start_program(argv);
+  const int status = wait_for_exit(process, seconds);
+  if (process != nullptr) g_object_unref(process);
   return status;
 }
 
@@ -185,7 +203,10 @@ std::string x_window_title(unsigned long window) {
 }
 
 std::vector<unsigned long> x_cardinals(unsigned long window, const char* property) {
-  return property_items<unsigned long>(window, property, XA_CARDINAL);
+  // Xlib hands 32-bit items over as C longs, sign-extended.
+  std::vector<unsigned long> items = property_items<unsigned long>(window, property, XA_CARDINAL);
+  for (unsigned long& item : items) item &= 0xFFFFFFFFul;
+  return items;
 }
 
 void x_request_close(unsigned long window) {
@@ -207,6 +228,14 @@ std::vector<unsigned long> x_windows_titled(std::string_view title) {
     if (x_window_title(client) == title) found.push_back(client);
   }
   return found;
+}
+
+unsigned long x_window_of_process(std::string_view title, long pid) {
+  for (const unsigned long window : x_windows_titled(title)) {
+    const auto owner = x_cardinals(window, "_NET_WM_PID");
+    if (owner.size() == 1 && static_cast<long>(owner[0]) == pid) return window;
+  }
+  return 0;
 }
 
 }  // namespace quillory::shell::gtk::testing

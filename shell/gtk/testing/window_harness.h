@@ -45,6 +45,14 @@ PageCall invoke_from_page(WebKitWebView* view, std::string_view name, const nloh
 // running, so that the window can answer it. Its exit status, or -1.
 int run_tool(const std::vector<std::string>& argv, double seconds = 60);
 
+// A program started apart from the test, with `environment` added to the
+// test's own ("NAME=value" entries).
+GSubprocess* start_program(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& environment = {});
+// Its exit status once it has ended, running the main loop meanwhile; -1
+// when it ended by a signal or `seconds` passed first.
+int wait_for_exit(GSubprocess* process, double seconds = 60);
+
 // ---- The X side.
 
 unsigned long x_window(GtkWindow* window);
@@ -63,5 +71,7 @@ std::vector<unsigned long> x_cardinals(unsigned long window, const char* propert
 void x_request_close(unsigned long window);
 // Top-level client windows whose title is exactly `title`.
 std::vector<unsigned long> x_windows_titled(std::string_view title);
+// The client window of process `pid` titled `title`, or 0.
+unsigned long x_window_of_process(std::string_view title, long pid);
 
 }  // namespace quillory::shell::gtk::testing
