@@ -1,7 +1,9 @@
 #pragma once
-// Saving one export file without overwriting anything and without ever
-// leaving a half-written file under its final name.
+// Saving one export file without replacing anything and without ever
+// leaving a half-written file under its final name; and the report, which
+// replaces the earlier report at its path the same safe way.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -15,8 +17,10 @@
 namespace quillory {
 
 // Writes `bytes` to `target`, or to the first free "<stem> (N).<ext>" beside
-// it when `target` is taken, through a ".<name>.partial" file and a rename.
-// Returns the path the bytes were saved under.
+// it when `target` is taken, through a ".<name>.partial" file and a rename
+// that never replaces: a name taken in the meantime passes the save on to
+// the next free one, and when every name up to N = 9999 is taken nothing is
+// saved. Returns the path the bytes were saved under.
 std::expected<std::filesystem::path, RunError> save_export_file(
     const std::filesystem::path& target, std::string_view bytes);
 
@@ -28,9 +32,19 @@ using ExportProducer = std::function<std::optional<std::string>(ByteSink&)>;
 // The same as save_export_file, with the bytes streamed into the temporary
 // file as `produce` makes them. A write failure gives the I/O error with the
 // temporary path; a refusal gives its message; either way the temporary
-// file is removed and the final name is never touched.
+// file is removed and the final name is never touched. `size_floor` is the
+// fewest bytes the export can take: when the target's file system has less
+// room than that, the save fails before anything is written.
 std::expected<std::filesystem::path, RunError> save_export_stream(
-    const std::filesystem::path& target, const ExportProducer& produce);
+    const std::filesystem::path& target, const ExportProducer& produce,
+    std::uint64_t size_floor = 0);
+
+// Writes `bytes` to a fresh ".<name>.partial" beside `path`, then renames it
+// onto `path`, replacing what is there: the path holds either what it held
+// before or all of the new bytes. A failure names the temporary path
+// (writing) or `path` (the rename) and leaves no temporary file.
+std::optional<RunError> replace_file_whole(const std::filesystem::path& path,
+                                           std::string_view bytes);
 
 std::filesystem::path join_export_path(const std::filesystem::path& export_dir,
                                        std::string file_name);

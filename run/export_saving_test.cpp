@@ -8,6 +8,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "run/testing/save_hooks.h"
 #include "run/testing/temp_folder.h"
 
 namespace quillory {
@@ -29,6 +30,7 @@ struct TakenCase {
   std::vector<std::string> folders;   // folder names present before the save
   std::string target;
   std::string expected;
+  std::vector<std::string> dangling = {};  // links to nothing present before the save
 };
 
 void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.label; }
@@ -40,6 +42,7 @@ TEST_P(FreeName, TakesTheFirstFreeNameAndLeavesTheOthersAlone) {
   TempFolder out;
   for (const auto& name : c.existing) write_file(out / name, "old " + name);
   for (const auto& name : c.folders) fs::create_directory(out / name);
+  for (const auto& name : c.dangling) fs::create_symlink(out / "nowhere", out / name);
 
   const auto saved = save_export_file(out / c.target, "new bytes");
 
@@ -49,8 +52,13 @@ TEST_P(FreeName, TakesTheFirstFreeNameAndLeavesTheOthersAlone) {
   for (const auto& name : c.existing) EXPECT_EQ(read_file(out / name), "old " + name);
   auto expected_names = std::set<std::string>(c.existing.begin(), c.existing.end());
   expected_names.insert(c.folders.begin(), c.folders.end());
+  expected_names.insert(c.dangling.begin(), c.dangling.end());
   expected_names.insert(c.expected);
   EXPECT_EQ(folder_names(out.path()), expected_names);  // no temporary file left
+  for (const auto& name : c.dangling) {
+    EXPECT_EQ(fs::read_symlink(out / name), out / "nowhere");
+    EXPECT_FALSE(fs::exists(out / "nowhere"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         TakenCase{"schema", {"data.SCHEMA.txt"}, {}, "data.SCHEMA.txt", "data.SCHEMA (2).txt"},
         TakenCase{"table_csv", {"data.table2.csv"}, {}, "data.table2.csv", "data.table2 (2).csv"},
         TakenCase{"no_extension", {"notes"}, {}, "notes", "notes (2)"},
-        TakenCase{"folder_counts_as_taken", {}, {"data.csv"}, "data.csv", "data (2).csv"}),
+        TakenCase{"folder_counts_as_taken", {}, {"data.csv"}, "data.csv", "data (2).csv"},
+        TakenCase{"dangling_link_counts_as_taken", {}, {}, "data.csv", "data (2).csv",
+                  {"data.csv"}},
+        TakenCase{"dangling_numbered_link_too", {"data.csv"}, {}, "data.csv", "data (3).csv",
+                  {"data (2).csv"}}),
     [](const auto& tc) { return std::string(tc.param.label); });
 
 TEST(SaveExportFile, StalePartialIsReplacedNotKept) {
@@ -87,15 +99,6 @@ TEST(SaveExportFile, LinkAtThePartialNameIsReplacedNotWrittenThrough) {
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
 }
 
-TEST(SaveExportFile, BrokenLinkCountsAsFree) {
-  TempFolder out;
-  fs::create_symlink(out / "nowhere", out / "data.csv");
-  const auto saved = save_export_file(out / "data.csv", "x");
-  ASSERT_TRUE(saved) << saved_error(saved);
-  EXPECT_EQ(*saved, out / "data.csv");
-  EXPECT_EQ(read_file(out / "data.csv"), "x");
-}
-
 TEST(SaveExportFile, CreatesMissingFoldersAndSavesEmptyFiles) {
   TempFolder out;
   const auto saved = save_export_file(out / "new" / "deeper" / "data.csv", "");
@@ -113,32 +116,175 @@ TEST(SaveExportFile, WritesLargeBuffersWhole) {
   EXPECT_EQ(read_file(*saved), bytes);
 }
 
-TEST(SaveExportFile, ReplacesTheTargetWhenEveryNumberedNameIsTaken) {
+// The text of a save refused because every name is taken.
+std::string every_name_taken(const fs::path& target, const std::string& last) {
+  return target.string() + ": this name and every numbered name up to " + last +
+         " are taken; the export was not saved, so that no file is replaced.";
+}
+
+void fill_numbered_names(const fs::path& out, const std::string& stem, const std::string& ext) {
+  for (int n = 2; n <= 9999; ++n) write_file(out / (stem + " (" + std::to_string(n) + ")" + ext), "");
+}
+
+TEST(SaveExportFile, RefusesWhenEveryNumberedNameIsTaken) {
   TempFolder out;
   write_file(out / "data.csv", "old");
-  for (int n = 2; n <= 9999; ++n) write_file(out / ("data (" + std::to_string(n) + ").csv"), "");
+  fill_numbered_names(out.path(), "data", ".csv");
   const auto saved = save_export_file(out / "data.csv", "new");
-  ASSERT_TRUE(saved) << saved_error(saved);
-  EXPECT_EQ(*saved, out / "data.csv");
-  EXPECT_EQ(read_file(out / "data.csv"), "new");
-  EXPECT_FALSE(fs::exists(out / "data (10000).csv"));
-  EXPECT_FALSE(fs::exists(out / ".data.csv.partial"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()), every_name_taken(out / "data.csv", "data (9999).csv"));
+  EXPECT_EQ(read_file(out / "data.csv"), "old");
+  EXPECT_EQ(folder_names(out.path()).size(), 9999u);  // no temporary file, no 10000th name
 }
+
+// A target name longer than the file system allows whose bytes are not
+// UTF-8: its temporary file gets the short fallback name, so writing works
+// and only the rename fails.
+const std::string kTooLongName = "\xFF" + std::string(252, 'n') + ".csv";
 
 TEST(SaveExportFile, FailedRenameNamesTheFinalPathAndRemovesThePartial) {
   TempFolder out;
-  // Every name taken and the target a folder that holds something: the
-  // rename onto it must fail.
-  fs::create_directory(out / "notes");
-  write_file(out / "notes" / "inside", "keep");
-  for (int n = 2; n <= 9999; ++n) write_file(out / ("notes (" + std::to_string(n) + ")"), "");
-  const auto saved = save_export_file(out / "notes", "x");
+  const auto saved = save_export_file(out / kTooLongName, "x");
   ASSERT_FALSE(saved);
   EXPECT_EQ(run_error_text(saved.error()),
-            (out / "notes").string() + ": Is a directory (os error 21)");
-  EXPECT_FALSE(fs::exists(out / ".notes.partial"));
-  EXPECT_EQ(read_file(out / "notes" / "inside"), "keep");
+            out.path().string() + "/\xEF\xBF\xBD" + std::string(252, 'n') +
+                ".csv: File name too long (os error 36)");
+  EXPECT_TRUE(folder_names(out.path()).empty());
 }
+
+// ---- Names taken between the free-name check and the rename.
+
+// What the hook puts at the name it is shown, the first `times` times.
+struct Intruder {
+  enum class Kind { file, dangling_link, folder } kind = Kind::file;
+  int times = 1;
+  int calls = 0;
+};
+Intruder intruder;
+
+void intrude(const fs::path& final_path) {
+  if (intruder.calls++ >= intruder.times) return;
+  switch (intruder.kind) {
+    case Intruder::Kind::file: write_file(final_path, "theirs"); break;
+    case Intruder::Kind::dangling_link:
+      fs::create_symlink(final_path.parent_path() / "nowhere", final_path);
+      break;
+    case Intruder::Kind::folder: fs::create_directory(final_path); break;
+  }
+}
+
+struct RaceCase {
+  const char* label;
+  Intruder::Kind kind;
+  std::vector<std::string> existing;  // files present before the save
+  std::string expected;               // where the bytes go
+  std::string taken;                  // what the intruder took
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.label; }
+
+class Race : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(Race, NameTakenJustBeforeTheRenameIsLeftAloneAndTheNextIsUsed) {
+  const RaceCase& c = GetParam();
+  TempFolder out;
+  for (const auto& name : c.existing) write_file(out / name, "old");
+  intruder = Intruder{c.kind};
+  const testing::ScopedHook hook(testing_hooks::before_export_rename, &intrude);
+
+  const auto saved = save_export_file(out / "data.csv", "new bytes");
+
+  ASSERT_TRUE(saved) << saved_error(saved);
+  EXPECT_EQ(*saved, out / c.expected);
+  EXPECT_EQ(read_file(*saved), "new bytes");
+  EXPECT_EQ(intruder.calls, 2);
+  const auto type = fs::symlink_status(out / c.taken).type();
+  switch (c.kind) {
+    case Intruder::Kind::file: EXPECT_EQ(read_file(out / c.taken), "theirs"); break;
+    case Intruder::Kind::dangling_link: EXPECT_EQ(type, fs::file_type::symlink); break;
+    case Intruder::Kind::folder: EXPECT_TRUE(fs::is_empty(out / c.taken)); break;
+  }
+  for (const auto& name : c.existing) EXPECT_EQ(read_file(out / name), "old");
+  auto names = std::set<std::string>(c.existing.begin(), c.existing.end());
+  names.insert({c.taken, c.expected});
+  EXPECT_EQ(folder_names(out.path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Race,
+    ::testing::Values(
+        RaceCase{"file_at_the_target", Intruder::Kind::file, {}, "data (2).csv", "data.csv"},
+        RaceCase{"link_at_the_target", Intruder::Kind::dangling_link, {}, "data (2).csv",
+                 "data.csv"},
+        RaceCase{"folder_at_the_target", Intruder::Kind::folder, {}, "data (2).csv", "data.csv"},
+        RaceCase{"file_at_the_free_name", Intruder::Kind::file, {"data.csv"}, "data (3).csv",
+                 "data (2).csv"}),
+    [](const auto& tc) { return std::string(tc.param.label); });
+
+TEST(Race, EveryNameTakenOneByOneEndsWithoutReplacing) {
+  TempFolder out;
+  intruder = Intruder{Intruder::Kind::file, 9999};
+  const testing::ScopedHook hook(testing_hooks::before_export_rename, &intrude);
+  const auto saved = save_export_file(out / "data.csv", "new bytes");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()), every_name_taken(out / "data.csv", "data (9999).csv"));
+  EXPECT_EQ(intruder.calls, 9999);
+  EXPECT_EQ(read_file(out / "data.csv"), "theirs");
+  EXPECT_FALSE(fs::exists(out / ".data.csv.partial"));
+  EXPECT_EQ(folder_names(out.path()).size(), 9999u);
+}
+
+// ---- Room on the disk.
+
+std::optional<std::uint64_t> a_megabyte_free(const fs::path&) { return 1'000'000; }
+std::optional<std::uint64_t> free_space_unknown(const fs::path&) { return std::nullopt; }
+
+struct RoomCase {
+  const char* label;
+  std::optional<std::uint64_t> (*free_space)(const fs::path&);
+  std::uint64_t floor;
+  bool saves;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.label; }
+
+class Room : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(Room, ExportThatCannotFitIsRefusedBeforeAnythingIsWritten) {
+  const RoomCase& c = GetParam();
+  TempFolder out;
+  const testing::ScopedHook hook(testing_hooks::export_free_space, c.free_space);
+  int calls = 0;
+  const auto saved = save_export_stream(
+      out / "data.csv",
+      [&calls](ByteSink& sink) -> std::optional<std::string> {
+        ++calls;
+        sink.write("bytes");
+        return std::nullopt;
+      },
+      c.floor);
+  if (c.saves) {
+    ASSERT_TRUE(saved) << saved_error(saved);
+    EXPECT_EQ(read_file(out / "data.csv"), "bytes");
+    return;
+  }
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(run_error_text(saved.error()),
+            (out / "data.csv").string() + ": not saved: this export needs at least " +
+                std::to_string(c.floor) + " bytes, but only 1000000 bytes are free on the disk "
+                "that holds " + out.path().string() + ".");
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(folder_names(out.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Room,
+    ::testing::Values(RoomCase{"fits_exactly", &a_megabyte_free, 1'000'000, true},
+                      RoomCase{"one_byte_over", &a_megabyte_free, 1'000'001, false},
+                      RoomCase{"far_over", &a_megabyte_free, 3'600'120'001, false},
+                      RoomCase{"free_space_unknown", &free_space_unknown, 3'600'120'001, true},
+                      RoomCase{"no_floor", &a_megabyte_free, 0, true}),
+    [](const auto& tc) { return std::string(tc.param.label); });
 
 TEST(SaveExportFile, ParentThatIsAFileFailsWithTheParentPath) {
   TempFolder out;
@@ -303,15 +449,12 @@ TEST(SaveExportStream, PatchOfBytesNeverWrittenFailsTheSave) {
 
 TEST(SaveExportStream, FailedRenameNamesTheFinalPathAndRemovesThePartial) {
   TempFolder out;
-  fs::create_directory(out / "notes");
-  write_file(out / "notes" / "inside", "keep");
-  for (int n = 2; n <= 9999; ++n) write_file(out / ("notes (" + std::to_string(n) + ")"), "");
-  const auto saved = save_export_stream(out / "notes", in_pieces("some bytes", 3));
+  const auto saved = save_export_stream(out / kTooLongName, in_pieces("some bytes", 3));
   ASSERT_FALSE(saved);
   EXPECT_EQ(run_error_text(saved.error()),
-            (out / "notes").string() + ": Is a directory (os error 21)");
-  EXPECT_FALSE(fs::exists(out / ".notes.partial"));
-  EXPECT_EQ(read_file(out / "notes" / "inside"), "keep");
+            out.path().string() + "/\xEF\xBF\xBD" + std::string(252, 'n') +
+                ".csv: File name too long (os error 36)");
+  EXPECT_TRUE(folder_names(out.path()).empty());
 }
 
 // Streams past a file-size limit in a child process and exits 0 when the
@@ -341,6 +484,60 @@ TEST(SaveExportStream, FailedRenameNamesTheFinalPathAndRemovesThePartial) {
 TEST(SaveExportStreamDeathTest, WriteCutShortByFileSizeLimitLeavesNothing) {
   TempFolder out;
   EXPECT_EXIT(stream_past_file_size_limit(out.path()), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Replacing a whole file (the report).
+
+TEST(ReplaceFileWhole, ReplacesAnEarlierFileAndLeavesNoTemporary) {
+  TempFolder out;
+  write_file(out / "r.json", "an earlier report, longer than the new one");
+  write_file(out / ".r.json.partial", "stale");
+  EXPECT_FALSE(replace_file_whole(out / "r.json", "{}\n"));
+  EXPECT_EQ(read_file(out / "r.json"), "{}\n");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"r.json"});
+}
+
+TEST(ReplaceFileWhole, LinkAtThePathIsReplacedNotWrittenThrough) {
+  TempFolder out;
+  TempFolder elsewhere;
+  write_file(elsewhere / "precious.txt", "keep me");
+  fs::create_symlink(elsewhere / "precious.txt", out / "r.json");
+  fs::create_symlink(elsewhere / "precious.txt", out / ".r.json.partial");
+  EXPECT_FALSE(replace_file_whole(out / "r.json", "report"));
+  EXPECT_EQ(fs::symlink_status(out / "r.json").type(), fs::file_type::regular);
+  EXPECT_EQ(read_file(out / "r.json"), "report");
+  EXPECT_EQ(read_file(elsewhere / "precious.txt"), "keep me");
+}
+
+TEST(ReplaceFileWhole, FolderAtThePathFailsTheRenameAndKeepsTheFolder) {
+  TempFolder out;
+  fs::create_directory(out / "r.json");
+  const auto failed = replace_file_whole(out / "r.json", "report");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(run_error_text(*failed), (out / "r.json").string() + ": Is a directory (os error 21)");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"r.json"});
+}
+
+// A disk that fills up while the file is written: in a child process under
+// a file-size limit, exits 0 when the earlier file is whole and no
+// temporary file stayed.
+[[noreturn]] void replace_past_file_size_limit(const fs::path& out) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{4096, 4096};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const auto failed = replace_file_whole(out / "r.json", std::string(64 * 1024, 'x'));
+  const bool ok = failed &&
+                  run_error_text(*failed) ==
+                      (out / ".r.json.partial").string() + ": File too large (os error 27)" &&
+                  read_file(out / "r.json") == "the earlier report" &&
+                  folder_names(out) == std::set<std::string>{"r.json"};
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(ReplaceFileWholeDeathTest, WriteCutShortKeepsTheEarlierFileWhole) {
+  TempFolder out;
+  write_file(out / "r.json", "the earlier report");
+  EXPECT_EXIT(replace_past_file_size_limit(out.path()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(JoinExportPath, AddsOneComponent) {

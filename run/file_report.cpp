@@ -40,6 +40,11 @@ void fill_rejected(FileReport& entry, FileRejection&& rejection) {
       entry.integrity_notes = {std::string(texts::kRejectedInputNote),
                                std::string(texts::kOpenedReadOnlyNote)};
       entry.limitations = {std::string(texts::kNoRecoveryLimitation)};
+      // Exports saved before a save failed stay on disk: the entry says where.
+      entry.tables = std::move(rejection.saved.tables);
+      entry.xlsx_path = std::move(rejection.saved.xlsx_path);
+      entry.json_path = std::move(rejection.saved.json_path);
+      entry.schema_path = std::move(rejection.saved.schema_path);
       break;
   }
   entry.error = std::move(rejection.message);

@@ -63,6 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FileStatus::failed, std::nullopt, std::nullopt, {kH, kR}, {kN}}),
     [](const auto& tc) { return std::string(tc.param.label); });
 
+TEST(RejectedEntry, FailedSaveKeepsThePathsOfWhatWasSaved) {
+  FileRejection rejection{S::failed, FamilyCode::none, std::nullopt, "/out/.a.json.partial: full"};
+  rejection.saved.tables = {TableReport{"Table", {}, {}, "/out/a.csv", 2, 3}};
+  rejection.saved.xlsx_path = "/out/a.xlsx";
+  const FileReport entry = file_report_from("/in/a.fp5", FileOutcome(rejection), false);
+  EXPECT_EQ(entry.status, FileStatus::failed);
+  EXPECT_EQ(entry.error, "/out/.a.json.partial: full");
+  EXPECT_EQ(entry.integrity_notes, (Texts{kH, kR}));
+  EXPECT_EQ(entry.limitations, (Texts{kN}));
+  EXPECT_EQ(entry.tables, rejection.saved.tables);
+  EXPECT_EQ(entry.xlsx_path, rejection.saved.xlsx_path);
+  EXPECT_FALSE(entry.json_path || entry.schema_path);
+}
+
 TEST(RecoveredEntry, TakesEverythingFromTheRecoveredFile) {
   RecoveredFile file;
   file.tables = {TableReport{"Table", {}, {}, "/out/a.csv", 2, 3}};

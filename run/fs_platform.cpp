@@ -1,13 +1,16 @@
 #include "run/fs_platform.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -159,13 +162,6 @@ std::error_code write_fully(int fd, std::string_view bytes,
 
 }  // namespace
 
-std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return last_error();
-  if (const auto error = write_fully(fd.get(), bytes)) return error;
-  return fd.close();
-}
-
 std::expected<FreshFile, std::error_code> FreshFile::create(const std::filesystem::path& path) {
   // A folder at the name is not ours: unlink refuses it and that is the error.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
@@ -188,6 +184,40 @@ std::error_code FreshFile::close() {
   const int fd = std::exchange(fd_, -1);
   if (fd < 0) return {};
   return ::close(fd) == 0 ? std::error_code{} : last_error();
+}
+
+std::error_code rename_no_replace(const std::filesystem::path& from,
+                                  const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  const int error = errno;
+  // Refusals of the flag itself (an older kernel, a network or FUSE file
+  // system); every other error is the rename's own.
+  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+    return move_by_link(from, to);
+  }
+  return {error, std::system_category()};
+}
+
+std::error_code move_by_link(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) return last_error();
+  ::unlink(from.c_str());
+  return {};
+}
+
+std::optional<FileId> file_id(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return std::nullopt;
+  const std::uint64_t blocks = info.f_bavail;
+  const std::uint64_t block_size = info.f_frsize;
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  if (block_size != 0 && blocks > kMost / block_size) return kMost;
+  return blocks * block_size;
 }
 
 std::optional<FileSnapshot> take_snapshot(const std::filesystem::path& path) {

@@ -1,8 +1,9 @@
 #pragma once
 // The few file-system operations that need the operating system directly:
-// a read-only read of a file's first bytes, whole-file and piecewise writes, a metadata
-// snapshot with the creation time, and the system's text for an error.
-// Everything else in the run goes through std::filesystem.
+// a read-only read of a file's first bytes, piecewise writes to a fresh file,
+// a rename that never replaces, a file's identity, the free space of a file
+// system, a metadata snapshot with the creation time, and the system's text
+// for an error. Everything else in the run goes through std::filesystem.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,10 +46,6 @@ class FileBytes {
 std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem::path& path,
                                                            std::size_t limit);
 
-// Creates or truncates `path` and writes all of `bytes` to it, continuing
-// short and interrupted writes.
-std::error_code write_whole_file(const std::filesystem::path& path, std::string_view bytes);
-
 // A new file, open for writing in pieces. Whatever is at its name already (a
 // stale temporary file of an earlier run) is removed first, and a link left
 // at the name is never written through, so the bytes cannot land on another
@@ -73,6 +70,32 @@ class FreshFile {
   explicit FreshFile(int fd) : fd_(fd) {}
   int fd_ = -1;
 };
+
+// Moves `from` to `to` only while nothing is at `to`: any entry there, a
+// dangling link included, gives EEXIST and stays as it is. Where the file
+// system cannot rename that way, falls back to move_by_link.
+std::error_code rename_no_replace(const std::filesystem::path& from,
+                                  const std::filesystem::path& to);
+
+// A hard link `to` of `from`, then `from` unlinked: a link is never made over
+// an existing entry. A failure to unlink `from` afterwards is ignored, since
+// the file is in place by then.
+std::error_code move_by_link(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// What makes two paths the same file: device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The identity of the file at `path`, links followed; nothing when there is
+// none or it cannot be read.
+std::optional<FileId> file_id(const std::filesystem::path& path);
+
+// The bytes an ordinary user may still write on the file system that holds
+// `folder`; nothing when it cannot be asked.
+std::optional<std::uint64_t> free_space(const std::filesystem::path& folder);
 
 struct FileTime {
   std::int64_t seconds = 0;

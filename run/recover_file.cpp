@@ -8,6 +8,7 @@
 #include "exports/schema_txt.h"
 #include "exports/xlsx.h"
 #include "reader/fp_reader.h"
+#include "run/export_floors.h"
 #include "run/export_names.h"
 #include "run/export_saving.h"
 #include "run/fs_platform.h"
@@ -15,6 +16,13 @@
 #include "run/report_texts.h"
 #include "run/run_error.h"
 #include "run/table_rows.h"
+#include "run/workbook_grid.h"
+
+namespace quillory::testing_hooks {
+// Set only by tests, through run/testing/save_hooks.h: a small limit shows a
+// workbook refused by its format without writing 4 GiB.
+std::uint64_t workbook_zip_limit = kZipMaxSizeOrOffset;
+}  // namespace quillory::testing_hooks
 
 namespace quillory {
 namespace {
@@ -85,14 +93,16 @@ RecoveredFile preview(const ParsedFile& parsed, std::uint64_t rows) {
 // Saves one export as `produce` streams it and records where it went; the
 // error text of a failed save becomes the file's message.
 std::optional<std::string> save(const std::filesystem::path& target, const ExportProducer& produce,
+                                std::uint64_t size_floor,
                                 std::optional<std::filesystem::path>& saved_as) {
-  auto saved = save_export_stream(target, produce);
+  auto saved = save_export_stream(target, produce, size_floor);
   if (!saved) return run_error_text(saved.error());
   saved_as = std::move(*saved);
   return std::nullopt;
 }
 
-std::vector<std::string> export_notes(const ParsedFile& parsed) {
+std::vector<std::string> export_notes(const ParsedFile& parsed,
+                                      std::optional<std::string> workbook_note) {
   const Totals totals = totals_of(parsed.tables);
   std::vector<std::string> notes = {
       texts::family_note(kOlderFamilyText),
@@ -107,7 +117,41 @@ std::vector<std::string> export_notes(const ParsedFile& parsed) {
     if (!unknown.empty()) notes.push_back(texts::unknown_type_note(unknown));
   }
   notes.emplace_back(texts::kExportNote);
+  if (workbook_note) notes.push_back(std::move(*workbook_note));
   return notes;
+}
+
+// A failed save ends the file; what was saved before it stays on disk and
+// in the report.
+FileRejection failed_save(std::string message, RecoveredFile&& so_far) {
+  FileRejection rejection = failed(std::move(message));
+  rejection.saved = SavedExports{std::move(so_far.tables), std::move(so_far.xlsx_path),
+                                 std::move(so_far.json_path), std::move(so_far.schema_path)};
+  return rejection;
+}
+
+// Saves the workbook unless a limit of its format stands in the way; such a
+// limit gives the note that says so instead of failing the file.
+std::optional<std::string> save_workbook(std::span<const DbTable* const> tables,
+                                         const std::filesystem::path& target,
+                                         std::optional<std::filesystem::path>& saved_as,
+                                         std::optional<std::string>& note) {
+  if (auto problem = workbook_grid_problem(tables)) {
+    note = texts::workbook_not_written_note(*problem);
+    return std::nullopt;
+  }
+  std::optional<std::string> refusal;
+  const auto workbook = [tables, &refusal](ByteSink& sink) -> std::optional<std::string> {
+    auto streamed = stream_xlsx(tables, sink, testing_hooks::workbook_zip_limit);
+    if (!streamed) refusal = streamed.error();
+    return refusal;
+  };
+  auto error = save(target, workbook, xlsx_size_floor(tables), saved_as);
+  if (error && refusal) {
+    note = texts::workbook_not_written_note(*refusal);
+    return std::nullopt;
+  }
+  return error;
 }
 
 // Each export is streamed into its file through one reused buffer, so none
@@ -132,40 +176,38 @@ FileOutcome export_all(const ParsedFile& parsed, const std::filesystem::path& ex
       stream_table_csv(table, sink);
       return std::nullopt;
     };
-    if (auto error = save(join_export_path(export_dir, std::move(name)), csv, report.csv_path)) {
-      return failed(std::move(*error));
+    if (auto error = save(join_export_path(export_dir, std::move(name)), csv,
+                          csv_size_floor(table), report.csv_path)) {
+      return failed_save(std::move(*error), std::move(file));
     }
     file.tables.push_back(std::move(report));
   }
 
   const std::vector<const DbTable*> tables = non_empty_tables(std::span<const DbTable>(parsed.tables));
+  std::optional<std::string> workbook_note;
   if (!tables.empty()) {
-    // A workbook the ZIP format cannot hold fails the file like a failed save.
-    const auto workbook = [&tables](ByteSink& sink) -> std::optional<std::string> {
-      auto streamed = stream_xlsx(tables, sink);
-      if (!streamed) return std::move(streamed.error());
-      return std::nullopt;
-    };
-    if (auto error = save(join_export_path(export_dir, stem + ".xlsx"), workbook, file.xlsx_path)) {
-      return failed(std::move(*error));
+    if (auto error = save_workbook(tables, join_export_path(export_dir, stem + ".xlsx"),
+                                   file.xlsx_path, workbook_note)) {
+      return failed_save(std::move(*error), std::move(file));
     }
   }
   const auto json = [&tables](ByteSink& sink) -> std::optional<std::string> {
     stream_tables_json(tables, sink);
     return std::nullopt;
   };
-  if (auto error = save(join_export_path(export_dir, stem + ".json"), json, file.json_path)) {
-    return failed(std::move(*error));
+  if (auto error = save(join_export_path(export_dir, stem + ".json"), json,
+                        json_size_floor(tables), file.json_path)) {
+    return failed_save(std::move(*error), std::move(file));
   }
   const auto schema = [&tables](ByteSink& sink) -> std::optional<std::string> {
     sink.write(render_schema_txt(tables));
     return std::nullopt;
   };
-  if (auto error =
-          save(join_export_path(export_dir, stem + ".SCHEMA.txt"), schema, file.schema_path)) {
-    return failed(std::move(*error));
+  if (auto error = save(join_export_path(export_dir, stem + ".SCHEMA.txt"), schema, 0,
+                        file.schema_path)) {
+    return failed_save(std::move(*error), std::move(file));
   }
-  file.integrity_notes = export_notes(parsed);
+  file.integrity_notes = export_notes(parsed, std::move(workbook_note));
   file.limitations = {std::string(texts::kScopeLimitation), std::string(texts::kTextLimitation)};
   file.creator = parsed.creator;
   return file;

@@ -27,6 +27,18 @@ struct RecoveredFile {
   friend bool operator==(const RecoveredFile&, const RecoveredFile&) = default;
 };
 
+// The exports of a file that reached the disk before one of its saves
+// failed: they stay there, and the report says where.
+struct SavedExports {
+  std::vector<TableReport> tables;  // one per saved CSV file
+  std::optional<std::filesystem::path> xlsx_path;
+  std::optional<std::filesystem::path> json_path;
+  std::optional<std::filesystem::path> schema_path;
+
+  bool any() const { return !tables.empty() || xlsx_path || json_path || schema_path; }
+  friend bool operator==(const SavedExports&, const SavedExports&) = default;
+};
+
 // A file that was not recovered, and why.
 struct FileRejection {
   enum class Status : std::uint8_t { protected_ = 0, unsupported = 1, failed = 2 };
@@ -34,6 +46,7 @@ struct FileRejection {
   FamilyCode family = FamilyCode::none;
   std::optional<std::string> creator;
   std::string message;
+  SavedExports saved = {};  // only for a failed save
 
   friend bool operator==(const FileRejection&, const FileRejection&) = default;
 };
@@ -44,7 +57,8 @@ using FileOutcome = std::variant<RecoveredFile, FileRejection>;
 inline constexpr std::size_t kMaxSourceBytes = 268'435'456;
 
 // With `preview_rows` nothing is written; without it every table is saved
-// as CSV, and the workbook, JSON export and schema listing follow.
+// as CSV, and the workbook, JSON export and schema listing follow. A limit
+// of the workbook's format costs only the workbook, with a note saying why.
 FileOutcome recover_file(const std::filesystem::path& source,
                          const std::filesystem::path& export_dir,
                          std::optional<std::uint64_t> preview_rows);

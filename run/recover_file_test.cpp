@@ -9,6 +9,7 @@
 #include "exports/json_export.h"
 #include "exports/schema_txt.h"
 #include "exports/xlsx.h"
+#include "run/testing/save_hooks.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
 
@@ -368,10 +369,15 @@ TEST(Export, FirstFailedSaveEndsTheFileAndKeepsWhatWasSaved) {
   fs::create_directories(tmp / "out" / ".people.json.partial");
   const FileRejection rejection =
       rejected(recover_file(tmp / "people.fp5", tmp / "out", std::nullopt));
-  EXPECT_EQ(rejection, (FileRejection{Status::failed, FamilyCode::none, std::nullopt,
-                                      (tmp / "out" / ".people.json.partial").string() +
-                                          ": Is a directory (os error 21)"}));
-  EXPECT_EQ(folder_names(tmp / "out"),
+  const fs::path out = tmp / "out";
+  FileRejection expected{Status::failed, FamilyCode::none, std::nullopt,
+                         (out / ".people.json.partial").string() +
+                             ": Is a directory (os error 21)"};
+  // What reached the disk before the failure is reported where it is.
+  expected.saved.tables = {TableReport{"Table (Pro 5.0)", {}, {}, out / "people.csv", 3, 3}};
+  expected.saved.xlsx_path = out / "people.xlsx";
+  EXPECT_EQ(rejection, expected);
+  EXPECT_EQ(folder_names(out),
             (std::set<std::string>{"people.csv", "people.xlsx", ".people.json.partial"}));
 }
 
@@ -388,6 +394,10 @@ TEST(Export, NameTooLongForTheFileSystemFailsAtTheSchemaListing) {
                                    ": File name too long (os error 36)");
   EXPECT_EQ(folder_names(tmp / "out"),
             (std::set<std::string>{stem + ".csv", stem + ".xlsx", stem + ".json"}));
+  EXPECT_EQ(rejection.saved.tables.at(0).csv_path, tmp / "out" / (stem + ".csv"));
+  EXPECT_EQ(rejection.saved.xlsx_path, tmp / "out" / (stem + ".xlsx"));
+  EXPECT_EQ(rejection.saved.json_path, tmp / "out" / (stem + ".json"));
+  EXPECT_FALSE(rejection.saved.schema_path);
 }
 
 // Several thousand records: every export passes the writers' chunk size
@@ -440,6 +450,92 @@ TEST(ExportDeathTest, WorkbookCutShortByFileSizeLimitFailsAndLeavesNoPartial) {
   const std::size_t csv_size = render_table_csv(table).size();
   ASSERT_LT(2 * csv_size, write_xlsx(refs(table)).value().value().size());
   EXPECT_EXIT(export_past_file_size_limit(tmp.path(), csv_size), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Limits of a format, and of the disk.
+
+// `fields` text fields named F1, F2 ... and `records` records holding one
+// value each, in field 1.
+fixture::TableFileSpec shaped_spec(std::uint32_t fields, std::uint32_t records) {
+  fixture::TableFileSpec layout;
+  for (std::uint32_t i = 1; i <= fields; ++i) layout.fields.push_back({i, "F" + std::to_string(i), 1});
+  for (std::uint32_t r = 1; r <= records; ++r) layout.records.push_back({r, {{1, "v"}}});
+  return layout;
+}
+
+struct WorkbookLimitCase {
+  const char* label;
+  fixture::TableFileSpec (*spec)();
+  std::uint64_t zip_limit;
+  std::string reason;
+};
+
+void PrintTo(const WorkbookLimitCase& c, std::ostream* os) { *os << c.label; }
+
+class WorkbookLimits : public ::testing::TestWithParam<WorkbookLimitCase> {};
+
+// The workbook alone is left out, with a note saying why; the file is still
+// recovered and every other export is written whole.
+TEST_P(WorkbookLimits, CostOnlyTheWorkbook) {
+  const WorkbookLimitCase& c = GetParam();
+  const testing::ScopedHook limit(testing_hooks::workbook_zip_limit, c.zip_limit);
+  TempFolder tmp;
+  const fixture::TableFileSpec layout = c.spec();
+  write_table_file(tmp / "t.fp5", layout);
+  const FileOutcome outcome = recover_file(tmp / "t.fp5", tmp / "out", std::nullopt);
+  const RecoveredFile& file = recovered(outcome);
+
+  const fs::path out = tmp / "out";
+  EXPECT_FALSE(file.xlsx_path);
+  EXPECT_EQ(file.json_path, out / "t.json");
+  EXPECT_EQ(file.schema_path, out / "t.SCHEMA.txt");
+  EXPECT_EQ(folder_names(out), (std::set<std::string>{"t.csv", "t.json", "t.SCHEMA.txt"}));
+  const DbTable table = fixture::expected_table(layout);
+  EXPECT_EQ(read_file(out / "t.csv"), render_table_csv(table));
+  EXPECT_EQ(read_file(out / "t.json"), render_tables_json(refs(table)));
+  ASSERT_GE(file.integrity_notes.size(), 2u);
+  EXPECT_EQ(file.integrity_notes[file.integrity_notes.size() - 2], kExportNote);
+  EXPECT_EQ(file.integrity_notes.back(), "No Excel workbook (.xlsx) was written: " + c.reason +
+                                             ". The CSV and JSON files hold every record.");
+  EXPECT_EQ(file.limitations, (Texts{kScope, kTextOnly}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkbookLimits,
+    ::testing::Values(
+        WorkbookLimitCase{"past_column_xfd", [] { return shaped_spec(16'385, 2); },
+                          kZipMaxSizeOrOffset,
+                          "the table \"Table\" has 16385 fields, more than the 16,384 columns "
+                          "(A to XFD) of a worksheet"},
+        WorkbookLimitCase{"past_the_zip_limit", [] { return many_rows_spec(); }, 1'000'000,
+                          "the workbook is too large for a ZIP archive (4 GiB limit)"}),
+    [](const auto& tc) { return std::string(tc.param.label); });
+
+TEST(WorkbookLimits, TheLastColumnStillMakesAWorkbook) {
+  TempFolder tmp;
+  write_table_file(tmp / "t.fp5", shaped_spec(16'384, 2));
+  const FileOutcome outcome = recover_file(tmp / "t.fp5", tmp / "out", std::nullopt);
+  EXPECT_EQ(recovered(outcome).xlsx_path, tmp / "out" / "t.xlsx");
+  EXPECT_EQ(recovered(outcome).integrity_notes.back(), kExportNote);
+}
+
+std::optional<std::uint64_t> a_megabyte_free(const fs::path&) { return 1'000'000; }
+
+// 1,500 fields by 1,000 records of one value: a file of some kilobytes whose
+// CSV file cannot take fewer than 1,001 rows of 1,499 commas and CR LF.
+TEST(DiskRoom, ExportThatCannotFitFailsAtOnceWithBothFigures) {
+  const testing::ScopedHook room(testing_hooks::export_free_space, &a_megabyte_free);
+  TempFolder tmp;
+  write_table_file(tmp / "wide.fp5", shaped_spec(1'500, 1'000));
+  ASSERT_LT(fs::file_size(tmp / "wide.fp5"), 1'000'000u);
+  const FileRejection rejection =
+      rejected(recover_file(tmp / "wide.fp5", tmp / "out", std::nullopt));
+  EXPECT_EQ(rejection.status, Status::failed);
+  EXPECT_EQ(rejection.message, (tmp / "out" / "wide.csv").string() +
+                                   ": not saved: this export needs at least 1502501 bytes, but "
+                                   "only 1000000 bytes are free on the disk that holds " +
+                                   (tmp / "out").string() + ".");
+  EXPECT_TRUE(fs::is_empty(tmp / "out"));
 }
 
 }  // namespace

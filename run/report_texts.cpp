@@ -52,6 +52,25 @@ std::string unknown_type_note(std::span<const std::string> field_names) {
   return text;
 }
 
+std::string workbook_not_written_note(std::string_view reason) {
+  return around("No Excel workbook (.xlsx) was written: ", reason,
+                ". The CSV and JSON files hold every record.");
+}
+
+std::string too_many_columns_reason(std::string_view table_name, std::uint64_t fields) {
+  std::string text = around("the table \"", table_name, "\" has ");
+  text += std::to_string(fields);
+  text += " fields, more than the 16,384 columns (A to XFD) of a worksheet";
+  return text;
+}
+
+std::string too_many_rows_reason(std::string_view table_name, std::uint64_t records) {
+  std::string text = around("the table \"", table_name, "\" has ");
+  text += std::to_string(records);
+  text += " records, more than the 1,048,575 rows below the header row of a worksheet";
+  return text;
+}
+
 std::string preview_limitation(std::uint64_t shown, std::uint64_t total) {
   std::string text = "This is a preview: ";
   text += std::to_string(shown);

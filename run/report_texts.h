@@ -35,6 +35,11 @@ inline constexpr std::string_view kExportNote =
     "Exported to CSV, XLSX (one sheet per table), and structured JSON, plus a human-readable "
     "SCHEMA.txt of the table/field layout. The JSON preserves each field's raw stored type "
     "record for audit; values are exported exactly as decoded.";
+// A workbook left out for a limit of its format; the other exports are whole.
+std::string workbook_not_written_note(std::string_view reason);
+// Reasons for it: a table wider or longer than a worksheet.
+std::string too_many_columns_reason(std::string_view table_name, std::uint64_t fields);
+std::string too_many_rows_reason(std::string_view table_name, std::uint64_t records);
 
 std::string preview_limitation(std::uint64_t shown, std::uint64_t total);
 inline constexpr std::string_view kCarryOverLimitation =

@@ -38,8 +38,8 @@ const Args kExport = {"quillory-gui", "--rescue-run", "--input", "in", "--report
 const Args kPreview = {"--input", "in", "--report", "r.json", "--export-dir", "out",
                        "--preview-rows", "5"};
 
-RunSummary counts(std::uint64_t total, std::uint64_t recovered) {
-  return RunSummary{total, recovered, total - recovered, 0, 0};
+RunSummary counts(std::uint64_t total, std::uint64_t recovered, std::uint64_t partly_saved = 0) {
+  return RunSummary{total, recovered, total - recovered, 0, 0, partly_saved};
 }
 
 const std::string kNothing =
@@ -48,6 +48,9 @@ const std::string kNothing =
 const std::string kSavedOneOfThree =
     "Saved 1 of 3 files. 2 could not be recovered or saved; the report says why for each. Your "
     "originals have not been touched.";
+const std::string kSavedNoneOfOneInFull =
+    "Saved 0 of 1 files in full and 1 in part. 1 could not be recovered or saved in full; the "
+    "report says why for each and lists what was written. Your originals have not been touched.";
 const std::string kUsage =
     "usage: quillory-gui --rescue-run --input <path> --report <path> --export-dir <path> "
     "[--preview-rows N]\n";
@@ -102,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "error: " + kNothing, true},
         FaceCase{"partly_saved", kExport, counts(3, 1), 4, kSavedOneOfThree + "\n",
                  kSavedOneOfThree, true},
+        FaceCase{"one_file_saved_in_part", kExport, counts(1, 0, 1), 4,
+                 kSavedNoneOfOneInFull + "\n", kSavedNoneOfOneInFull, true},
         FaceCase{"all_saved", kExport, counts(2, 2), 0, "", "", true},
         FaceCase{"preview_nothing_read", kPreview, counts(1, 0), 0, "", "", true},
         FaceCase{"preview_zero_rows_empty", {"--preview-rows", "0", "--input", "i", "--report",

@@ -3,9 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "run/export_saving.h"
 #include "run/file_report.h"
 #include "run/fs_platform.h"
 #include "run/recover_file.h"
+#include "run/report_guard.h"
 #include "run/report_writer.h"
 #include "run/source_list.h"
 #include "run/source_snapshot.h"
@@ -20,13 +22,23 @@ std::error_code create_folder_all(const std::filesystem::path& folder) {
   return error;
 }
 
+bool saved_anything(const FileReport& file) {
+  for (const TableReport& table : file.tables) {
+    if (table.csv_path) return true;
+  }
+  return file.xlsx_path || file.json_path || file.schema_path;
+}
+
 RunSummary count(const std::vector<FileReport>& files) {
   RunSummary summary;
   summary.total = files.size();
   for (const FileReport& file : files) {
     switch (file.status) {
       case FileStatus::recovered: ++summary.recovered; break;
-      case FileStatus::failed: ++summary.failed; break;
+      case FileStatus::failed:
+        ++summary.failed;
+        if (saved_anything(file)) ++summary.partly_saved;
+        break;
       case FileStatus::unsupported: ++summary.unsupported; break;
       case FileStatus::protected_: ++summary.protected_; break;
     }
@@ -45,6 +57,9 @@ std::uint64_t report_seconds(std::chrono::system_clock::time_point now) {
 std::expected<RunSummary, RunError> run_recovery(const RunRequest& request) {
   auto sources = list_sources(request.input);
   if (!sources) return std::unexpected(std::move(sources.error()));
+  if (auto refused = refuse_report_over_sources(request.report, request.input, *sources)) {
+    return std::unexpected(std::move(*refused));
+  }
 
   if (const auto error = create_folder_all(request.export_dir)) {
     return std::unexpected(RunError::io(request.export_dir, error));
@@ -67,13 +82,15 @@ std::expected<RunSummary, RunError> run_recovery(const RunRequest& request) {
   report.export_dir = request.export_dir;
   report.preview = request.preview_rows.has_value();
 
+  if (auto refused = refuse_report_over_exports(request.report, report.files)) {
+    return std::unexpected(std::move(*refused));
+  }
   const std::filesystem::path report_folder = request.report.parent_path();
   if (const auto error = create_folder_all(report_folder)) {
     return std::unexpected(RunError::io(report_folder, error));
   }
-  const std::string text = render_recovery_report(report);
-  if (const auto error = platform::write_whole_file(request.report, text)) {
-    return std::unexpected(RunError::io(request.report, error));
+  if (auto failed = replace_file_whole(request.report, render_recovery_report(report))) {
+    return std::unexpected(std::move(*failed));
   }
   return count(report.files);
 }

@@ -1,16 +1,24 @@
 #include "run/run_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "run/testing/report_mask.h"
+#include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
 
 namespace quillory {
 namespace {
 
+using testing::folder_names;
+using testing::kPeopleCsv;
+using testing::people_spec;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
+using testing::write_table_file;
 namespace fs = std::filesystem;
 
 std::string error_text(const std::expected<RunSummary, RunError>& result) {
@@ -175,6 +183,147 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true}),
     [](const auto& tc) { return std::string(tc.param.label); });
+
+// ---- A report path that would replace a file the run reads or saved.
+
+struct ReportClashCase {
+  const char* label;
+  // Prepares tmp/in (holding people.fp5) and gives the request.
+  RunRequest (*setup)(const fs::path& tmp);
+  // The file the report would have replaced, and what it must still hold.
+  std::string replaced;
+  bool export_dir_created;
+  std::string why;
+};
+
+void PrintTo(const ReportClashCase& c, std::ostream* os) { *os << c.label; }
+
+const std::string kReads =
+    ", which this run reads. Choose another path for the report; nothing was read or written.";
+const std::string kSaved =
+    ", which this run has just saved. Choose another path for the report; the exports stay as "
+    "saved.";
+
+class ReportClash : public ::testing::TestWithParam<ReportClashCase> {};
+
+TEST_P(ReportClash, EndsTheRunAndLeavesTheFileAsItWas) {
+  const ReportClashCase& c = GetParam();
+  TempFolder tmp;
+  fs::create_directory(tmp / "in");
+  write_table_file(tmp / "in" / "people.fp5", people_spec());
+  const std::string database = read_file(tmp / "in" / "people.fp5");
+  const RunRequest request = c.setup(tmp.path());
+
+  const auto result = run_recovery(request);
+
+  ASSERT_FALSE(result);
+  EXPECT_EQ(run_error_text(result.error()), "The report cannot be written to " +
+                                                request.report.string() + ": that would replace " +
+                                                (tmp / c.replaced).string() + c.why);
+  EXPECT_EQ(read_file(tmp / "in" / "people.fp5"), database);
+  EXPECT_EQ(fs::is_directory(tmp / "out"), c.export_dir_created);
+  if (c.export_dir_created) {
+    EXPECT_EQ(folder_names(tmp / "out"), (std::set<std::string>{"people.csv", "people.xlsx",
+                                                                "people.json", "people.SCHEMA.txt"}));
+    EXPECT_EQ(read_file(tmp / "out" / "people.csv"), kPeopleCsv);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportClash,
+    ::testing::Values(
+        ReportClashCase{"report_is_the_input",
+                        [](const fs::path& dir) {
+                          return RunRequest{std::nullopt, dir / "in" / "people.fp5",
+                                            dir / "in" / "people.fp5", dir / "out"};
+                        },
+                        "in/people.fp5", false, kReads},
+        ReportClashCase{"report_links_to_the_input",
+                        [](const fs::path& dir) {
+                          fs::create_symlink(dir / "in" / "people.fp5", dir / "r.json");
+                          return RunRequest{std::nullopt, dir / "in" / "people.fp5", dir / "r.json",
+                                            dir / "out"};
+                        },
+                        "in/people.fp5", false, kReads},
+        ReportClashCase{"report_is_a_source_of_the_folder",
+                        [](const fs::path& dir) {
+                          return RunRequest{5, dir / "in", dir / "in" / "people.fp5", dir / "out"};
+                        },
+                        "in/people.fp5", false, kReads},
+        ReportClashCase{"report_is_an_export_of_the_run",
+                        [](const fs::path& dir) {
+                          return RunRequest{std::nullopt, dir / "in", dir / "out" / "people.csv",
+                                            dir / "out"};
+                        },
+                        "out/people.csv", true, kSaved}),
+    [](const auto& tc) { return std::string(tc.param.label); });
+
+TEST(RunRecovery, EarlierReportOfTheSameNameDoesNotClash) {
+  TempFolder tmp;
+  fs::create_directory(tmp / "in");
+  write_table_file(tmp / "in" / "people.fp5", people_spec());
+  fs::create_directory(tmp / "out");
+  write_file(tmp / "out" / "people.csv", "an earlier report");
+  const RunRequest request{std::nullopt, tmp / "in", tmp / "out" / "people.csv", tmp / "out"};
+  const auto result = run_recovery(request);
+  ASSERT_TRUE(result) << error_text(result);
+  const std::string report = read_file(tmp / "out" / "people.csv");
+  EXPECT_EQ(report.rfind("{\n  \"tool\": \"Quillory\"", 0), 0u) << report;
+  EXPECT_EQ(read_file(tmp / "out" / "people (2).csv"), kPeopleCsv);
+}
+
+// ---- Exports saved in part.
+
+TEST(RunRecovery, FileThatFailedAfterSavingIsCountedAndItsExportsReported) {
+  TempFolder tmp;
+  fs::create_directory(tmp / "in");
+  // The schema listing's temporary name passes 255 bytes; the rest fit.
+  const std::string stem(236, 's');
+  write_table_file(tmp / "in" / (stem + ".fp5"), people_spec());
+  const RunRequest request{std::nullopt, tmp / "in", tmp / "report.json", tmp / "out"};
+  const auto result = run_recovery(request);
+  ASSERT_TRUE(result) << error_text(result);
+  EXPECT_EQ(*result, (RunSummary{1, 0, 1, 0, 0, 1}));
+  const std::string report = read_file(request.report);
+  const auto saved = [&](const std::string& name) {
+    return "\"" + (tmp / "out" / (stem + name)).string() + "\"";
+  };
+  EXPECT_NE(report.find("\"status\": \"failed\""), std::string::npos);
+  EXPECT_NE(report.find("\"csv_path\": " + saved(".csv")), std::string::npos) << report;
+  EXPECT_NE(report.find("\"xlsx_path\": " + saved(".xlsx")), std::string::npos);
+  EXPECT_NE(report.find("\"json_path\": " + saved(".json")), std::string::npos);
+  EXPECT_NE(report.find("\"schema_path\": null"), std::string::npos);
+  EXPECT_NE(report.find("\"error\": \"" + (tmp / "out").string() + "/." + stem +
+                        ".SCHEMA.txt.partial: File name too long (os error 36)\""),
+            std::string::npos);
+}
+
+// ---- The report reaches its path whole or not at all.
+
+// In a child process under a file-size limit that the report passes:
+// exits 0 when the run ended with the temporary path's error, the earlier
+// report is whole and no temporary file stayed.
+[[noreturn]] void report_past_file_size_limit(const fs::path& tmp) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{4096, 4096};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const auto result = run_recovery({std::nullopt, tmp / "in", tmp / "r.json", tmp / "out"});
+  const bool ok = !result &&
+                  run_error_text(result.error()) ==
+                      (tmp / ".r.json.partial").string() + ": File too large (os error 27)" &&
+                  read_file(tmp / "r.json") == "the earlier report" &&
+                  !fs::exists(tmp / ".r.json.partial");
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(RunRecoveryDeathTest, ReportCutShortLeavesTheEarlierReportWhole) {
+  TempFolder tmp;
+  fs::create_directory(tmp / "in");
+  // Twenty files too short to read: a report of some 14 KB, no exports.
+  for (int i = 0; i < 20; ++i) write_file(tmp / "in" / ("s" + std::to_string(i) + ".fp5"), "0");
+  write_file(tmp / "r.json", "the earlier report");
+  EXPECT_EXIT(report_past_file_size_limit(tmp.path()), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(ReportSeconds, WholeSecondsAndZeroBefore1970) {
   using std::chrono::system_clock;

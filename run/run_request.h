@@ -22,6 +22,9 @@ struct RunSummary {
   std::uint64_t failed = 0;
   std::uint64_t unsupported = 0;
   std::uint64_t protected_ = 0;
+  // Of the failed files, those whose exports were saved in part before a
+  // save failed: what they saved is on disk.
+  std::uint64_t partly_saved = 0;
 
   friend bool operator==(const RunSummary&, const RunSummary&) = default;
 };

@@ -8,10 +8,11 @@
 
 namespace quillory {
 
-// Some but not all files were recovered.
+// Some but not all files were recovered, or some were saved in part.
 std::optional<std::string> saved_summary(const RunRequest& request, const RunSummary& summary);
 
-// No file was recovered (also when there was none to read).
+// No file was recovered and none saved in part (also when there was none
+// to read).
 std::optional<std::string> nothing_saved_summary(const RunRequest& request,
                                                  const RunSummary& summary);
 

@@ -15,9 +15,13 @@ struct SummaryCase {
   std::uint64_t recovered;
   std::optional<std::string> saved;
   std::optional<std::string> nothing;
+  std::uint64_t partly_saved = 0;  // of the failed files
 };
 
-void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.recovered << " of " << c.total << (c.preview_rows ? ", preview" : ""); }
+void PrintTo(const SummaryCase& c, std::ostream* os) {
+  *os << c.recovered << " of " << c.total << ", " << c.partly_saved << " in part"
+      << (c.preview_rows ? ", preview" : "");
+}
 
 class Summaries : public ::testing::TestWithParam<SummaryCase> {};
 
@@ -29,6 +33,7 @@ TEST_P(Summaries, SpeakOnlyForExportRunsThatMissedFiles) {
   summary.total = c.total;
   summary.recovered = c.recovered;
   summary.failed = c.total - c.recovered;
+  summary.partly_saved = c.partly_saved;
   EXPECT_EQ(saved_summary(request, summary), c.saved);
   EXPECT_EQ(nothing_saved_summary(request, summary), c.nothing);
 }
@@ -50,7 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{std::nullopt, 0, 0, std::nullopt, kNothing},
         SummaryCase{5, 3, 1, std::nullopt, std::nullopt},
         SummaryCase{0, 2, 0, std::nullopt, std::nullopt},
-        SummaryCase{5, 0, 0, std::nullopt, std::nullopt}));
+        SummaryCase{5, 0, 0, std::nullopt, std::nullopt},
+        // Files with exports on disk are never "nothing saved".
+        SummaryCase{std::nullopt, 1, 0,
+                    "Saved 0 of 1 files in full and 1 in part. 1 could not be recovered or saved "
+                    "in full; the report says why for each and lists what was written. Your "
+                    "originals have not been touched.",
+                    std::nullopt, 1},
+        SummaryCase{std::nullopt, 4, 1,
+                    "Saved 1 of 4 files in full and 2 in part. 3 could not be recovered or saved "
+                    "in full; the report says why for each and lists what was written. Your "
+                    "originals have not been touched.",
+                    std::nullopt, 2},
+        SummaryCase{5, 1, 0, std::nullopt, std::nullopt, 1}));
 
 }  // namespace
 }  // namespace quillory

@@ -17,6 +17,12 @@ configure_and_build() {
   cmake --build "$1" -j"$jobs"
 }
 
+# The page's browser tests drive Debian's Chromium through playwright-core.
+if [ ! -d "$root/web/node_modules/playwright-core" ] ||
+   [ "$root/web/package-lock.json" -nt "$root/web/node_modules/.package-lock.json" ]; then
+  npm ci --prefix "$root/web" --no-audit --no-fund
+fi
+
 echo "== normal build"
 configure_and_build "$root/build/normal"
 ctest --test-dir "$root/build/normal" -LE fuzz --output-on-failure -j"$jobs"

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <tuple>
+
 #include "exports/json_export.h"
 #include "exports/schema_txt.h"
 #include "exports/xlsx.h"
@@ -259,6 +262,146 @@ TEST(RescueRunExport, FileSizeLimitFailsTheExportButNotTheReport) {
                         ": File too large (os error 27)\""),
             std::string::npos)
       << report;
+}
+
+// ---- Nothing that is not the run's own is replaced.
+
+struct ReportClashCase {
+  const char* label;
+  // Gives the report path, the input and the file the report would replace.
+  std::tuple<fs::path, fs::path, fs::path> (*setup)(const Inputs& inputs);
+};
+
+void PrintTo(const ReportClashCase& c, std::ostream* os) { *os << c.label; }
+
+class RescueRunReportClash : public ::testing::TestWithParam<ReportClashCase> {};
+
+TEST_P(RescueRunReportClash, IsRefusedBeforeAnythingIsReadOrWritten) {
+  Inputs inputs;
+  const auto [report, input, replaced] = GetParam().setup(inputs);
+  const std::string database = read_file(inputs.in / "people.fp5");
+  const ChildResult result = rescue(input, report, inputs.out);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "error: The report cannot be written to " + report.string() +
+                            ": that would replace " + replaced.string() +
+                            ", which this run reads. Choose another path for the report; nothing "
+                            "was read or written.\n");
+  EXPECT_EQ(read_file(inputs.in / "people.fp5"), database);
+  EXPECT_FALSE(fs::exists(inputs.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RescueRunReportClash,
+    ::testing::Values(
+        ReportClashCase{"same_path",
+                        [](const Inputs& i) {
+                          const fs::path db = i.in / "people.fp5";
+                          return std::tuple{db, db, db};
+                        }},
+        ReportClashCase{"link_to_the_input",
+                        [](const Inputs& i) {
+                          const fs::path db = i.in / "people.fp5";
+                          fs::create_symlink(db, i.tmp / "report.json");
+                          return std::tuple{i.tmp / "report.json", db, db};
+                        }},
+        ReportClashCase{"source_of_the_folder",
+                        [](const Inputs& i) {
+                          const fs::path db = i.in / "people.fp5";
+                          return std::tuple{db, i.in, db};
+                        }}),
+    [](const auto& tc) { return std::string(tc.param.label); });
+
+TEST(RescueRunExport, ReportOverAnExportOfTheRunIsRefusedAndTheExportsStay) {
+  Inputs inputs;
+  const fs::path report = inputs.out / "people.csv";
+  const ChildResult result = rescue(inputs.in, report, inputs.out);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, "error: The report cannot be written to " + report.string() +
+                            ": that would replace " + report.string() +
+                            ", which this run has just saved. Choose another path for the report; "
+                            "the exports stay as saved.\n");
+  EXPECT_EQ(folder_names(inputs.out),
+            (Names{"people.csv", "people.xlsx", "people.json", "people.SCHEMA.txt"}));
+  EXPECT_EQ(read_file(inputs.out / "people.csv"), kPeopleCsv);
+}
+
+TEST(RescueRunExport, FileSavedInPartIsCode4AndItsExportsAreReported) {
+  Inputs inputs;
+  // The schema listing's temporary name passes 255 bytes; the rest fit.
+  const std::string stem(236, 's');
+  fs::rename(inputs.in / "people.fp5", inputs.in / (stem + ".fp5"));
+  const ChildResult result = rescue(inputs.in, inputs.report, inputs.out);
+  EXPECT_EQ(result.exit_code, 4);
+  EXPECT_EQ(result.err,
+            "Saved 0 of 1 files in full and 1 in part. 1 could not be recovered or saved in full; "
+            "the report says why for each and lists what was written. Your originals have not "
+            "been touched.\n");
+  EXPECT_EQ(folder_names(inputs.out), (Names{stem + ".csv", stem + ".xlsx", stem + ".json"}));
+  const std::string report = read_file(inputs.report);
+  EXPECT_NE(report.find("\"json_path\": \"" + (inputs.out / (stem + ".json")).string() + "\""),
+            std::string::npos)
+      << report;
+}
+
+TEST(RescueRunExport, TableWiderThanAWorksheetIsRecoveredWithoutTheWorkbook) {
+  Inputs inputs;
+  fixture::TableFileSpec wide;
+  for (std::uint32_t i = 1; i <= 16'385; ++i) wide.fields.push_back({i, "F" + std::to_string(i), 1});
+  wide.records = {{1, {{1, "a"}, {16'385, "z"}}}};
+  fs::remove(inputs.in / "people.fp5");
+  write_table_file(inputs.in / "wide.fp5", wide);
+  const ChildResult result = rescue(inputs.in, inputs.report, inputs.out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(folder_names(inputs.out), (Names{"wide.csv", "wide.json", "wide.SCHEMA.txt"}));
+  const std::string report = read_file(inputs.report);
+  EXPECT_NE(report.find("\"status\": \"recovered\""), std::string::npos);
+  EXPECT_NE(report.find("\"xlsx_path\": null"), std::string::npos);
+  EXPECT_NE(report.find(", \"No Excel workbook (.xlsx) was written: the table \\\"Table\\\" has "
+                        "16385 fields, more than the 16,384 columns (A to XFD) of a worksheet. The "
+                        "CSV and JSON files hold every record.\"]"),
+            std::string::npos)
+      << report;
+}
+
+// Every open, rename and removal the program makes, as strace saw them.
+std::vector<std::string> traced_calls(const fs::path& input, const fs::path& report,
+                                      const fs::path& out, const fs::path& log) {
+  const std::vector<std::string> args = {
+      "strace", "-f", "-qq", "-o", log.string(),
+      "-e", "trace=open,openat,openat2,creat,truncate,rename,renameat,renameat2,link,linkat,"
+            "unlink,unlinkat",
+      kProgram.string(), "--rescue-run", "--input", input.string(), "--report", report.string(),
+      "--export-dir", out.string()};
+  testing::run_child("/usr/bin/strace", args);
+  std::vector<std::string> lines;
+  std::istringstream text(read_file(log));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(RescueRunExport, TheInputIsOnlyEverOpenedForReading) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  Inputs inputs;
+  const fs::path database = inputs.in / "people.fp5";
+  for (const fs::path& input : {database, inputs.in}) {
+    const auto lines = traced_calls(input, inputs.report, inputs.out, inputs.tmp / "trace.log");
+    const std::string quoted = "\"" + database.string() + "\"";
+    int reads = 0;
+    for (const std::string& line : lines) {
+      if (line.find(quoted) == std::string::npos) continue;
+      const bool read_only_open = line.find("open") != std::string::npos &&
+                                  line.find("O_RDONLY") != std::string::npos &&
+                                  line.find("O_WRONLY") == std::string::npos &&
+                                  line.find("O_RDWR") == std::string::npos &&
+                                  line.find("O_CREAT") == std::string::npos &&
+                                  line.find("O_TRUNC") == std::string::npos;
+      EXPECT_TRUE(read_only_open) << line;
+      ++reads;
+    }
+    EXPECT_EQ(reads, 1) << input;
+    EXPECT_EQ(folder_names(inputs.in), Names{"people.fp5"});
+  }
 }
 
 // ---- The real files.

@@ -1,1 +1,939 @@
-// The page script.
+// The page script: one state record, one whole redraw per change, and the
+// decision logic that turns a run's reply into what the screens show.
+//
+// Importing this module does nothing; it starts the page only inside the
+// window (a document with #app), so Node can test everything below.
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+// The one escaping of every text that goes into the page. Attributes are
+// always written in double quotes, so the apostrophe can stay as it is.
+export function escape_html(value) {
+  return String(value ?? "")
+    .replaceAll("&", "&amp;")
+    .replaceAll("<", "&lt;")
+    .replaceAll(">", "&gt;")
+    .replaceAll('"', "&quot;");
+}
+
+export function plural(count, one, many) {
+  return count === 1 ? one : many;
+}
+
+// Absent and null read as no text; anything else as its text.
+function as_text(value) {
+  return value == null ? "" : String(value);
+}
+
+function as_list(value) {
+  return Array.isArray(value) ? value : [];
+}
+
+function as_count(value) {
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+}
+
+function as_record(value) {
+  return value !== null && typeof value === "object" ? value : {};
+}
+
+// The text after the last slash or backslash; the whole text without one.
+export function base_name(path) {
+  const text = as_text(path);
+  return text.slice(Math.max(text.lastIndexOf("/"), text.lastIndexOf("\\")) + 1);
+}
+
+// "PEOPLE.FP5" → "PEOPLE", ".fp5" → "", "notes." and "notes" stay.
+export function strip_last_extension(name) {
+  return name.replace(/\.[^.]+$/, "");
+}
+
+// The last path segment of a dropped name, or the whole name when that
+// segment is empty (a path ending in a separator).
+function dropped_segment(name) {
+  return base_name(name) || name;
+}
+
+// Lower-cased text after the last point of the last segment; empty when
+// there is no point or the segment starts with its only point.
+export function name_extension(name) {
+  const segment = base_name(name);
+  const point = segment.lastIndexOf(".");
+  return point <= 0 ? "" : segment.slice(point + 1).toLowerCase();
+}
+
+function without_leading_point(extension) {
+  const text = as_text(extension);
+  return text.startsWith(".") ? text.slice(1) : text;
+}
+
+// "a", "a or b", "a, b or c".
+export function join_with_or(items) {
+  if (items.length <= 1) return items.join("");
+  return `${items.slice(0, -1).join(", ")} or ${items[items.length - 1]}`;
+}
+
+// What a command's failure says: its text, whatever shape it came in.
+export function failure_text(failure) {
+  if (typeof failure === "string") return failure;
+  if (failure instanceof Error) return failure.message;
+  return as_text(failure);
+}
+
+// ---------------------------------------------------------------------------
+// Decision logic: run reply → preview model
+
+const FAILURE_TITLE = "Sorry — I can't read this one, and don't worry, I haven't touched your original.";
+const REASSURANCE = "Your original file is exactly as it was — nothing has been changed.";
+const NOTHING_READ =
+  "This is a genuine FileMaker database, but no table structure or records could be read out of it in this release.";
+
+const REASONS = {
+  protected:
+    "This database is password-protected, so its records can't be read. No password was tried — this tool never attempts to get past protection. If you know the password, opening the file in FileMaker and removing it would let this tool try again.",
+  newer:
+    "This file was saved by FileMaker 7 or later (the .fp7/.fmp12 family). This release reads the older FileMaker Pro 3–6 files (.fp3 and .fp5); the newer family is recognised but not yet read, and I'd rather tell you that than hand you half a database.",
+  short:
+    "There isn't enough in this file to be a FileMaker database — it may have been truncated or only partly copied.",
+  foreign:
+    "This doesn't look like a FileMaker database inside, whatever its name says — it may have been renamed, or saved by something else entirely.",
+  other:
+    "The file didn't read the way a FileMaker database normally does, so rather than guess at your records, the scan stopped.",
+};
+
+// One plain sentence on why a file was not read. The run's own texts carry
+// the fragments looked for here.
+export function friendly_reason(entry, extra) {
+  const record = as_record(entry);
+  const status = as_text(record.status).toLowerCase();
+  const t = `${as_text(record.error)} ${as_text(extra)}`.toLowerCase();
+  if (status === "protected" || t.includes("password-protected")) return REASONS.protected;
+  if (status === "unsupported" || t.includes("filemaker 7+") || t.includes("fmp12")) return REASONS.newer;
+  if (t.includes("too short")) return REASONS.short;
+  if (t.includes("signature") || t.includes("not a filemaker")) return REASONS.foreign;
+  return REASONS.other;
+}
+
+export function integrity_line(runResult) {
+  const integrity = as_record(runResult).integrity;
+  if (integrity === null || typeof integrity !== "object") return null;
+  if (as_text(integrity.skipped) !== "") return null;
+  const before = as_text(integrity.before).slice(0, 12);
+  if (integrity.verified === true) {
+    return `Your original is untouched — checksum verified (SHA-256 ${before}… identical before and after the scan).`;
+  }
+  const after = as_text(integrity.after).slice(0, 12);
+  return `Heads-up: the file's checksum changed during the scan (before ${before}…, after ${after}…). Please tell us — this should never happen.`;
+}
+
+function failure_model(why, integrity) {
+  return {
+    ok: false,
+    headline: "",
+    tallies: [],
+    sections: [],
+    integrity,
+    limitations: [],
+    exportPreview: [],
+    artefactPaths: [],
+    snippetPath: null,
+    friendlyError: { title: FAILURE_TITLE, why, reassurance: REASSURANCE },
+  };
+}
+
+function table_section(table) {
+  const columns = as_list(table.columns).map(as_text);
+  const rows = as_list(table.sample_rows).map((row) => as_list(row).map(as_text));
+  const total = as_count(table.record_count);
+  const title = as_text(table.name) || "Table";
+  const records = plural(total, "record", "records");
+  if (columns.length === 0) return null;
+  if (rows.length === 0) {
+    return { title, kind: "list", items: columns, note: `${total} ${records} in this table.` };
+  }
+  const note =
+    rows.length < total ? `Showing the first ${rows.length} of ${total} ${records}` : `All ${total} ${records}.`;
+  return { title, kind: "table", columns, rows, note };
+}
+
+function predicted_exports(firstEntry, tableCount) {
+  const source = as_text(firstEntry.source_path);
+  const stem = source === "" ? "your database" : strip_last_extension(base_name(source));
+  const csv = tableCount === 1 ? `${stem}.csv` : `${stem}.table1.csv … ${stem}.table${tableCount}.csv`;
+  return [csv, `${stem}.xlsx`, `${stem}.json`, `${stem}.SCHEMA.txt`];
+}
+
+// The adapter of this product's recovery report.
+export function adapt_report(report, runResult) {
+  const run = as_record(runResult);
+  const extra = as_text(run.stderr) + as_text(run.stdout);
+  const files = as_list(as_record(report).files).map(as_record);
+  if (files.length === 0) return failure_model(friendly_reason(null, extra), []);
+
+  const recovered = files.filter((entry) => entry.status === "recovered");
+  if (recovered.length === 0) {
+    return failure_model(friendly_reason(files[0], extra), as_list(files[0].integrity_notes).map(as_text));
+  }
+
+  const notes = recovered.flatMap((entry) => as_list(entry.integrity_notes).map(as_text));
+  const tables = recovered.flatMap((entry) => as_list(entry.tables).map(as_record));
+  const T = tables.length;
+  const F = tables.reduce((sum, table) => sum + as_count(table.field_count), 0);
+  const R = tables.reduce((sum, table) => sum + as_count(table.record_count), 0);
+  if (R === 0 && F === 0) return failure_model(NOTHING_READ, notes);
+
+  const tablesWord = plural(T, "table", "tables");
+  const fieldsWord = plural(F, "field", "fields");
+  const recordsWord = plural(R, "record", "records");
+  const first = recovered[0];
+  const stats = [];
+  if (as_text(first.family) !== "") stats.push(`Recognised as: ${as_text(first.family)}`);
+  if (as_text(first.creator) !== "") stats.push(`Saved by: ${as_text(first.creator)}`);
+  stats.push(`${T} ${tablesWord}, ${F} ${fieldsWord}, ${R} ${recordsWord} read`);
+
+  const artefactPaths = recovered
+    .flatMap((entry) => [
+      ...as_list(entry.tables).map((table) => as_record(table).csv_path),
+      entry.xlsx_path,
+      entry.json_path,
+      entry.schema_path,
+    ])
+    .map(as_text)
+    .filter((path) => path !== "");
+
+  const who = recovered.length === 1 ? `“${base_name(first.source_path)}”` : `${recovered.length} files`;
+  const unread = files.length - recovered.length;
+  const headline =
+    `Read ${who}: ${R} ${recordsWord} across ${T} ${tablesWord}, ${F} ${fieldsWord}.` +
+    (unread > 0 ? ` ${unread} file(s) could not be read — details below.` : "");
+
+  return {
+    ok: true,
+    headline,
+    tallies: [
+      { label: tablesWord, value: T, tone: "ok" },
+      { label: fieldsWord, value: F, tone: "ok" },
+      { label: recordsWord, value: R, tone: "ok" },
+    ],
+    sections: [{ title: "What's inside", kind: "stats", items: stats }, ...tables.map(table_section).filter(Boolean)],
+    integrity: notes,
+    limitations: recovered.flatMap((entry) => as_list(entry.limitations).map(as_text)),
+    exportPreview: artefactPaths.length > 0 ? artefactPaths.map(base_name) : predicted_exports(first, T),
+    artefactPaths,
+    snippetPath: null,
+    friendlyError: null,
+  };
+}
+
+const ADAPTERS = new Map([["quillory", adapt_report]]);
+
+function parse_report(text) {
+  const json = as_text(text);
+  if (json.trim() === "") return null;
+  try {
+    return JSON.parse(json);
+  } catch {
+    return null;
+  }
+}
+
+// Throws an Error with the failure text when the manifest names a report
+// kind that has no adapter.
+export function build_preview_model(manifest, runResult) {
+  const page = as_record(manifest);
+  const report = parse_report(as_record(runResult).reportJson);
+  const kind = as_text(page.reportKind);
+  const adapter = ADAPTERS.get(kind);
+  if (!adapter) throw new Error(`no adapter registered for reportKind "${kind}"`);
+  const model = adapter(report, runResult);
+  const line = integrity_line(runResult);
+  const integrity = line === null ? [...model.integrity] : [line, ...model.integrity];
+  const limitations = [...model.limitations];
+  for (const limitation of as_list(page.limitations).map(as_text)) {
+    if (!limitations.includes(limitation)) limitations.push(limitation);
+  }
+  let friendlyError = model.friendlyError;
+  if (friendlyError && as_text(friendlyError.reassurance) === "") {
+    friendlyError = { ...friendlyError, reassurance: REASSURANCE };
+  }
+  return { ...model, integrity, limitations, friendlyError };
+}
+
+// ---------------------------------------------------------------------------
+// Decision logic: dropped names
+
+function accepted_extensions(manifest) {
+  return as_list(as_record(manifest).acceptedExtensions).map(without_leading_point);
+}
+
+function is_acceptable(manifest, name) {
+  const page = as_record(manifest);
+  const accepted = accepted_extensions(page);
+  if (page.inputMode === "folder" || accepted.length === 0) return true;
+  const extension = name_extension(name);
+  return accepted.some((candidate) => candidate.toLowerCase() === extension);
+}
+
+// Picks the first usable dropped name: { index, note } or { rejection }.
+export function choose_dropped(manifest, names) {
+  const page = as_record(manifest);
+  const all = as_list(names).map(as_text);
+  const index = all.findIndex((name) => is_acceptable(page, name));
+  if (index >= 0) {
+    if (all.length === 1) return { index, note: null };
+    const chosen = all[index];
+    const extension = name_extension(chosen);
+    const which = extension === "" ? "usable" : `.${extension}`;
+    return {
+      index,
+      note: `You dropped ${all.length} files — this one is the ${which} one, so that's the one being used: “${dropped_segment(chosen)}”.`,
+    };
+  }
+  const list = join_with_or(accepted_extensions(page).map((extension) => `.${extension}`));
+  const product = as_text(page.productName);
+  const offer = `${product} reads ${list} files — drop one of those and it'll open straight away.`;
+  if (all.length === 0) {
+    return { rejection: `Nothing came through with that drop. ${product} reads ${list} files — try dragging one over again.` };
+  }
+  if (all.length > 1) return { rejection: `None of those ${all.length} files are ${list} files. ${offer}` };
+  const segment = dropped_segment(all[0]);
+  const extension = name_extension(all[0]);
+  const what =
+    extension === ""
+      ? `“${segment}” doesn't have a file type this tool recognises.`
+      : `“${segment}” is a .${extension} file.`;
+  return { rejection: `${what} ${offer}` };
+}
+
+// ---------------------------------------------------------------------------
+// The input picker and the gallery of a picture proof
+
+export function picker_options(manifest) {
+  const page = as_record(manifest);
+  const accepted = as_list(page.acceptedExtensions).map(as_text);
+  const directory = page.inputMode === "folder";
+  const filters =
+    page.inputMode === "file" && accepted.length > 0 ? [{ name: "Supported files", extensions: accepted }] : [];
+  return { directory, multiple: false, filters };
+}
+
+// The export files worth a thumbnail and how many of them to ask for.
+export function gallery_request(manifest, model) {
+  const proof = as_record(as_record(manifest).visualProof);
+  const wanted = as_list(proof.sourceExtensions).map((extension) => without_leading_point(extension).toLowerCase());
+  const candidates = as_list(as_record(model).artefactPaths)
+    .map(as_text)
+    .filter((path) => {
+      const extension = name_extension(path);
+      return extension !== "" && wanted.includes(extension);
+    });
+  const maxShown = Math.max(1, Number.isInteger(proof.maxShown) ? proof.maxShown : 8);
+  const maxEdge = Number.isInteger(proof.thumbMaxEdge) ? proof.thumbMaxEdge : 240;
+  return { paths: candidates.slice(0, maxShown), maxEdge, found: candidates.length };
+}
+
+// ---------------------------------------------------------------------------
+// Page state and its transitions (pure: each returns the next record)
+
+export function initial_state() {
+  return {
+    phase: "idle",
+    inputPath: null,
+    preview: null,
+    snippet: null,
+    proof: null,
+    exportDir: null,
+    partialNote: null,
+    errorMessage: null,
+    dropMessage: null,
+  };
+}
+
+// What a picker gave: a path, or nothing for anything else.
+export function picked_path(answer) {
+  return typeof answer === "string" && answer !== "" ? answer : null;
+}
+
+export function input_chosen(state, path, note = null) {
+  return { ...state, phase: "chosen", inputPath: path, dropMessage: note ? { tone: "info", text: note } : null };
+}
+
+export function drop_rejected(state, text) {
+  return { ...state, dropMessage: { tone: "warn", text } };
+}
+
+export function scan_started(state) {
+  return { ...state, phase: "scanning", snippet: null, proof: null };
+}
+
+export function preview_ready(state, model, snippet, proof) {
+  return { ...state, phase: "preview", preview: model, snippet, proof };
+}
+
+export function preview_unreadable(state, model) {
+  return { ...state, phase: "error", preview: model };
+}
+
+export function preview_failed(state, text) {
+  return {
+    ...state,
+    phase: "error",
+    preview: null,
+    errorMessage: `In plain terms: the rescue tool couldn't start (${text}).`,
+  };
+}
+
+export function export_started(state) {
+  return { ...state, phase: "exporting" };
+}
+
+// The reply of an export run into the folder the user chose.
+export function export_replied(state, reply, folder) {
+  const code = as_record(reply).exitCode;
+  const firstLine = as_text(as_record(reply).stderr).split("\n")[0];
+  const partialNote = code === 4 ? firstLine.trim() || null : null;
+  if (code !== 0 && code !== 4) {
+    return {
+      ...state,
+      phase: "error",
+      partialNote,
+      errorMessage: `In plain terms: the export run didn't finish cleanly. ${firstLine}`,
+    };
+  }
+  return { ...state, phase: "done", partialNote, exportDir: folder };
+}
+
+export const FOLDER_NOT_EMPTY = "already has something in it";
+
+export function overwrite_question(text) {
+  return `${text}\n\nSave here anyway? Files with the same names will be written over.`;
+}
+
+export function overwrite_declined(state) {
+  return { ...state, phase: "preview", errorMessage: null };
+}
+
+export function export_failed(state, text) {
+  return { ...state, phase: "error", errorMessage: `In plain terms: the export couldn't run (${text}).` };
+}
+
+// ---------------------------------------------------------------------------
+// Rendering: each function returns HTML text; every inserted text passes
+// through escape_html and every attribute is in double quotes.
+
+const e = escape_html;
+
+function list_items(items) {
+  return `<ul class="highlights">${items.map((item) => `<li>${e(item)}</li>`).join("")}</ul>`;
+}
+
+function reset_button(label = "Preview another file") {
+  return `<button type="button" class="btn btn-ghost" data-action="reset">${e(label)}</button>`;
+}
+
+// The first heading of a screen can take the focus after a redraw.
+function screen_heading(text, extra = "") {
+  return `<h2 tabindex="-1" data-screen-heading=""${extra}>${text}</h2>`;
+}
+
+export function render_header(manifest) {
+  const page = as_record(manifest);
+  const endorsement = as_text(as_record(page.brand).endorsement) || "by Tollerby";
+  const badge = (title, text) =>
+    `<span class="safe-badge" title="${e(title)}"><span class="dot" aria-hidden="true"></span>${e(text)}</span>`;
+  return (
+    `<header class="app-header">` +
+    `<div class="app-title">` +
+    `<p class="endorsement"><strong>${e(endorsement)}</strong></p>` +
+    `<h1>${e(page.productName)}</h1>` +
+    `<p class="tagline">${e(page.tagline)}</p>` +
+    `</div>` +
+    `<div class="badges">` +
+    badge("This app only reads your files. Originals are never changed.", "Read-only · originals never changed") +
+    badge(
+      "Your database is read here on this computer and is never uploaded — no account, no cloud, nothing about it sent anywhere.",
+      "Local-only · your file never leaves this computer",
+    ) +
+    `</div>` +
+    `</header>`
+  );
+}
+
+export function render_footer(manifest) {
+  const notice = as_text(as_record(manifest).formatNotice);
+  return (
+    `<footer class="app-footer">` +
+    `<p>${e(
+      "Your FileMaker database is read here on this computer and is never uploaded — no account, no cloud, nothing about your records sent anywhere.",
+    )}</p>` +
+    (notice !== "" ? `<p class="notice">${e(notice)}</p>` : "") +
+    `</footer>`
+  );
+}
+
+export function render_choose(manifest, state) {
+  const page = as_record(manifest);
+  const inputLabel = as_text(page.inputLabel);
+  const zoneLabel = `${inputLabel || "Choose input"} — press Enter to browse, or drag a file here`;
+  const inside = state.inputPath
+    ? `<p class="chosen">${e(state.inputPath)}</p>` +
+      `<p class="hint">${e("Drag in another, or click to choose a different one.")}</p>`
+    : `<p class="icon" aria-hidden="true">\u{1F4C1}</p>` +
+      `<p><strong>${e(inputLabel || "Choose a file")}</strong></p>` +
+      `<p class="hint">${e("Drag one in, or click to browse.")}</p>` +
+      `<p class="hint">${e(page.inputHint)}</p>`;
+  const message = state.dropMessage
+    ? `<p class="drop-msg ${e(state.dropMessage.tone)}">${e(state.dropMessage.text)}</p>`
+    : "";
+  return (
+    `<section class="card">` +
+    `<p class="step-label">Step 1</p>` +
+    `<h2>${e(inputLabel || "Choose what to look inside")}</h2>` +
+    `<div id="dropzone" class="dropzone${state.inputPath ? " has-input" : ""}" role="button" tabindex="0"` +
+    ` aria-label="${e(zoneLabel)}" aria-describedby="drop-msg">${inside}</div>` +
+    `<div id="drop-msg" class="drop-msg-region" role="status" aria-live="polite">${message}</div>` +
+    `<div class="actions">` +
+    `<button type="button" id="scan-btn" class="btn btn-primary"${state.inputPath ? "" : ' disabled=""'}>${e(
+      "See what's recoverable",
+    )}</button>` +
+    `</div>` +
+    `<p class="hint">${e(
+      "The preview reads your file and shows you exactly what's inside. Nothing is exported and nothing is changed until you say so.",
+    )}</p>` +
+    `</section>`
+  );
+}
+
+export function render_busy(state) {
+  const step = state.phase === "exporting" ? "Step 4 · Exporting" : "Step 2";
+  return (
+    `<section class="card busy-card" aria-live="polite">` +
+    `<p class="step-label">${e(step)}</p>` +
+    screen_heading(
+      `<span class="spinner" role="status" aria-label="Working"></span>${e("\u00A0 Reading your file…")}`,
+    ) +
+    `<p class="hint">Looking inside <strong>${e(state.inputPath)}</strong>. ${e(
+      "Your original is only ever read — never changed.",
+    )}</p>` +
+    `</section>`
+  );
+}
+
+function render_section(section) {
+  let body = "";
+  if (section.kind === "table") {
+    const head = as_list(section.columns).map((column) => `<th scope="col">${e(column)}</th>`).join("");
+    const rows = as_list(section.rows)
+      .map((row) => `<tr>${as_list(row).map((cell) => `<td>${e(cell)}</td>`).join("")}</tr>`)
+      .join("");
+    body =
+      `<div class="table-wrap" role="region" tabindex="0" aria-label="${e(section.title)}">` +
+      `<table><thead><tr>${head}</tr></thead><tbody>${rows}</tbody></table></div>`;
+  } else if (section.kind === "list" || section.kind === "stats") {
+    body = list_items(as_list(section.items));
+  } else if (section.kind === "snippet") {
+    body = `<blockquote class="snippet">${e(section.text)}</blockquote>`;
+  }
+  const note = as_text(section.note) !== "" ? `<p class="hint">${e(section.note)}</p>` : "";
+  return `<div class="preview-section"><h3>${e(section.title)}</h3>${body}${note}</div>`;
+}
+
+function thumbnail_alt(proof, index, total, thumb) {
+  const template =
+    as_text(proof.altTemplate) ||
+    (proof.kind === "rendered-page"
+      ? "A small preview of your recovered document"
+      : "Recovered picture {i} of {total} from your file");
+  return template
+    .replaceAll("{i}", String(index + 1))
+    .replaceAll("{total}", String(total))
+    .replaceAll("{name}", as_text(thumb.name));
+}
+
+export function render_proof(manifest, result) {
+  const proof = as_record(as_record(manifest).visualProof);
+  const title = `<h3>${e(proof.title)}</h3>`;
+  const intro = `<p class="proof-intro">${e(proof.intro)}</p>`;
+  if (proof.kind === "data") return `<div class="proof-block proof-data">${title}${intro}</div>`;
+  const thumbs = as_list(result?.thumbnails).map(as_record);
+  if (thumbs.length === 0) return "";
+  const found = Math.max(as_count(result?.found), thumbs.length);
+  const figures = thumbs
+    .map((thumb, index) => {
+      const width = as_count(thumb.width);
+      const height = as_count(thumb.height);
+      const ratio = width === 0 || height === 0 ? "1 / 1" : `${width} / ${height}`;
+      return (
+        `<figure class="proof-thumb" style="aspect-ratio: ${e(ratio)}">` +
+        `<img src="${e(thumb.dataUrl)}" width="${e(width)}" height="${e(height)}" decoding="async"` +
+        ` alt="${e(thumbnail_alt(proof, index, found, thumb))}"></figure>`
+      );
+    })
+    .join("");
+  const more = found - thumbs.length;
+  const moreLine =
+    more > 0 ? `<p class="proof-more">${e(`${more} more ${plural(more, "picture", "pictures")} found in your file.`)}</p>` : "";
+  return (
+    `<div class="proof-block">${title}${intro}` +
+    `<div class="proof-gallery" role="group" aria-label="${e(proof.title)}">${figures}</div>${moreLine}</div>`
+  );
+}
+
+export function render_preview(manifest, state) {
+  const model = as_record(state.preview);
+  const integrity = as_list(model.integrity);
+  const limitations = as_list(model.limitations);
+  const lead = integrity.length === 0;
+  const tallies = as_list(model.tallies)
+    .map(
+      (tally) =>
+        `<div class="tally ${e(tally.tone)}"><span class="n">${e(tally.value)}</span>` +
+        `<span class="lbl">${e(tally.label)}</span></div>`,
+    )
+    .join("");
+  const snippet =
+    as_text(state.snippet).trim() !== ""
+      ? render_section({ title: "Recovered text (opening lines)", kind: "snippet", text: state.snippet })
+      : "";
+  const integrityCard = lead
+    ? ""
+    : `<section class="card integrity-card">` +
+      screen_heading(`<span class="shield" aria-hidden="true">✓</span>${e(integrity[0])}`) +
+      (integrity.length > 1
+        ? `<details><summary>How we checked</summary>${list_items(integrity.slice(1))}</details>`
+        : "") +
+      `</section>`;
+  const heading = e("Here's what's in your file");
+  return (
+    integrityCard +
+    `<section class="card preview-card">` +
+    `<p class="step-label">Step 2</p>` +
+    (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
+    `<p class="headline">${e(model.headline)}</p>` +
+    `<div class="tallies">${tallies}</div>` +
+    as_list(model.sections).map(render_section).join("") +
+    render_proof(manifest, state.proof) +
+    snippet +
+    `<div class="actions">${reset_button()}</div>` +
+    `</section>` +
+    (limitations.length > 0
+      ? `<section class="card"><h2>${e("What this tool can't do yet")}</h2>${list_items(limitations)}</section>`
+      : "") +
+    `<section class="card export-card">` +
+    `<p class="step-label">Step 3</p>` +
+    `<h2>Export your recovered data</h2>` +
+    `<p class="hint">Exporting this file will write:</p>` +
+    list_items(as_list(model.exportPreview)) +
+    `<div class="actions">` +
+    `<button type="button" id="export-btn" class="btn btn-gold">Export to a folder…</button>` +
+    reset_button() +
+    `</div>` +
+    `</section>`
+  );
+}
+
+export function render_done(state) {
+  const folder = `<br><strong class="folder">${e(state.exportDir)}</strong>`;
+  const body = state.partialNote
+    ? screen_heading(e("Partly exported — some files could not be saved"), ` class="done-banner partial"`) +
+      `<p class="hint">${e(state.partialNote)}</p>` +
+      `<p class="hint">What was saved is in:${folder}</p>`
+    : screen_heading(e("✓ Exported — and your original is still untouched"), ` class="done-banner"`) +
+      `<p class="hint">Your recovered data was written to:${folder}</p>`;
+  return (
+    `<section class="card done-card">${body}` +
+    `<div class="actions">` +
+    `<button type="button" id="reveal-btn" class="btn btn-primary">Show me the folder</button>` +
+    reset_button() +
+    `</div>` +
+    `</section>`
+  );
+}
+
+export function render_error(state) {
+  const friendly = state.preview?.friendlyError;
+  const alert = friendly
+    ? screen_heading(e(friendly.title)) +
+      `<p>${e(friendly.why)}</p>` +
+      `<p><strong class="reassurance">${e(friendly.reassurance)}</strong></p>`
+    : screen_heading(e("Sorry — something went wrong on our side, and don't worry, I haven't touched your original.")) +
+      `<p>${e(state.errorMessage || "The scan couldn't finish.")}</p>` +
+      `<p><strong class="reassurance">${e(REASSURANCE)}</strong></p>`;
+  return (
+    `<section class="card error-card">` +
+    `<div class="friendly-error" role="alert">${alert}</div>` +
+    `<div class="actions">${reset_button(friendly ? "Try a different file" : "Start over")}</div>` +
+    `</section>`
+  );
+}
+
+export function render_screen(manifest, state) {
+  switch (state.phase) {
+    case "scanning":
+    case "exporting":
+      return render_busy(state);
+    case "preview":
+      return render_preview(manifest, state);
+    case "done":
+      return render_done(state);
+    case "error":
+      return render_error(state);
+    default:
+      return render_choose(manifest, state);
+  }
+}
+
+export function render_page(manifest, state) {
+  return (
+    render_header(manifest) +
+    `<main class="app-main" data-phase="${e(state.phase)}"><div class="screen">${render_screen(manifest, state)}</div></main>` +
+    render_footer(manifest)
+  );
+}
+
+// ---------------------------------------------------------------------------
+// The page in the window
+
+function set_highlight(zone, on) {
+  zone.classList.toggle("drag-over", on);
+  if (on) zone.setAttribute("aria-dropeffect", "copy");
+  else zone.removeAttribute("aria-dropeffect");
+}
+
+// Runs the page in `document`, calling the shell through `shell`
+// ({ invoke, open, ask, onDragDropEvent }).
+export function start_page({ document, window, manifest, shell }) {
+  const app = document.getElementById("app");
+  let state = initial_state();
+  let dialogOpen = false; // a native picker or question is waiting for the user
+  let dragDepth = 0; // nested drag enters on the current drop zone
+
+  const zone = () => document.getElementById("dropzone");
+
+  function draw(focus) {
+    app.innerHTML = render_page(manifest, state);
+    dragDepth = 0;
+    attach();
+    if (focus) (zone() ?? app.querySelector("[data-screen-heading]"))?.focus();
+  }
+
+  function set(next) {
+    state = next;
+    draw(true);
+  }
+
+  async function ask_dialog(call) {
+    if (dialogOpen) return undefined;
+    dialogOpen = true;
+    try {
+      return await call();
+    } catch {
+      return undefined;
+    } finally {
+      dialogOpen = false;
+    }
+  }
+
+  async function browse() {
+    const path = picked_path(await ask_dialog(() => shell.open(picker_options(manifest))));
+    if (path === null || (state.phase !== "idle" && state.phase !== "chosen")) return;
+    set(input_chosen(state, path));
+  }
+
+  function dropped(paths) {
+    if (state.phase !== "idle" && state.phase !== "chosen") return;
+    const answer = choose_dropped(manifest, paths);
+    set("rejection" in answer ? drop_rejected(state, answer.rejection) : input_chosen(state, paths[answer.index], answer.note));
+  }
+
+  async function scan() {
+    if (state.phase !== "chosen" || !state.inputPath) return;
+    set(scan_started(state));
+    let model;
+    try {
+      const reply = await shell.invoke("run_rescue", {
+        inputPath: state.inputPath,
+        exportDir: null,
+        phase: "preview",
+        overwriteConfirmed: false,
+      });
+      model = build_preview_model(manifest, reply);
+    } catch (failure) {
+      set(preview_failed(state, failure_text(failure)));
+      return;
+    }
+    if (!model.ok) {
+      set(preview_unreadable(state, model));
+      return;
+    }
+    let snippet = null;
+    if (model.snippetPath) {
+      try {
+        const text = await shell.invoke("read_text_snippet", { path: model.snippetPath, maxChars: 500 });
+        snippet = typeof text === "string" ? text : null;
+      } catch {
+        snippet = null;
+      }
+    }
+    set(preview_ready(state, model, snippet, await gallery(model)));
+  }
+
+  async function gallery(model) {
+    if (as_record(manifest.visualProof).kind === "data") return null;
+    const request = gallery_request(manifest, model);
+    if (request.paths.length === 0) return null;
+    try {
+      const thumbnails = await shell.invoke("make_thumbnails", { paths: request.paths, maxEdge: request.maxEdge });
+      return { thumbnails: as_list(thumbnails), found: request.found };
+    } catch {
+      return { thumbnails: [], found: request.found };
+    }
+  }
+
+  async function export_to_folder() {
+    if (state.phase !== "preview" || !state.inputPath) return;
+    const folder = picked_path(await ask_dialog(() => shell.open({ directory: true, multiple: false })));
+    if (folder === null || state.phase !== "preview") return;
+    await run_export(folder, false);
+  }
+
+  async function run_export(folder, consent) {
+    set(export_started(state));
+    let reply;
+    try {
+      reply = await shell.invoke("run_rescue", {
+        inputPath: state.inputPath,
+        exportDir: folder,
+        phase: "export",
+        overwriteConfirmed: consent,
+      });
+    } catch (failure) {
+      const text = failure_text(failure);
+      if (!text.includes(FOLDER_NOT_EMPTY)) {
+        set(export_failed(state, text));
+        return;
+      }
+      // Nothing is written into a folder that holds files until the user says so.
+      const yes = (await ask_dialog(() => shell.ask(overwrite_question(text)))) === true;
+      if (yes) await run_export(folder, true);
+      else set(overwrite_declined(state));
+      return;
+    }
+    set(export_replied(state, reply, folder));
+  }
+
+  function reveal() {
+    if (!state.exportDir) return;
+    Promise.resolve()
+      .then(() => shell.invoke("reveal_in_folder", { path: state.exportDir }))
+      .catch(() => {});
+  }
+
+  function attach() {
+    const dropzone = zone();
+    if (dropzone) {
+      dropzone.addEventListener("click", () => browse());
+      dropzone.addEventListener("keydown", (event) => {
+        if (event.key !== "Enter" && event.key !== " ") return;
+        event.preventDefault();
+        if (!event.repeat) browse();
+      });
+      dropzone.addEventListener("dragenter", (event) => {
+        event.preventDefault();
+        dragDepth += 1;
+        set_highlight(dropzone, true);
+      });
+      dropzone.addEventListener("dragover", (event) => {
+        event.preventDefault();
+        if (event.dataTransfer) event.dataTransfer.dropEffect = "copy";
+        set_highlight(dropzone, true);
+      });
+      dropzone.addEventListener("dragleave", () => {
+        dragDepth = Math.max(0, dragDepth - 1);
+        if (dragDepth === 0) set_highlight(dropzone, false);
+      });
+      dropzone.addEventListener("drop", (event) => {
+        event.preventDefault();
+        dragDepth = 0;
+        set_highlight(dropzone, false);
+        // Files come through the shell's own drop events; only an empty drop
+        // is answered here.
+        if ((event.dataTransfer?.files?.length ?? 0) === 0) dropped([]);
+      });
+    }
+    document.getElementById("scan-btn")?.addEventListener("click", () => scan());
+    document.getElementById("export-btn")?.addEventListener("click", () => export_to_folder());
+    document.getElementById("reveal-btn")?.addEventListener("click", () => reveal());
+    for (const button of app.querySelectorAll('[data-action="reset"]')) {
+      button.addEventListener("click", () => set(initial_state()));
+    }
+  }
+
+  function on_shell_drag(event) {
+    const dropzone = zone();
+    if (!dropzone) return;
+    const type = as_record(event).type;
+    if (type === "enter" || type === "over") set_highlight(dropzone, true);
+    else if (type === "leave") set_highlight(dropzone, false);
+    else if (type === "drop") {
+      set_highlight(dropzone, false);
+      dropped(as_list(event.paths).map(as_text));
+    }
+  }
+
+  // Nothing dropped outside the zone may be opened or shown by the web view.
+  function guard(event) {
+    const dropzone = zone();
+    if (dropzone && event.target instanceof window.Node && dropzone.contains(event.target)) return;
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = "none";
+  }
+
+  document.title = as_text(manifest.productName);
+  const tint = as_text(as_record(manifest.brand).tint);
+  if (tint !== "") document.documentElement.style.setProperty("--tint", tint);
+  draw(false);
+  window.addEventListener("dragover", guard);
+  window.addEventListener("drop", guard);
+  const warn = (failure) => console.warn(`File drops are not available: ${failure_text(failure)}`);
+  try {
+    Promise.resolve(shell.onDragDropEvent(on_shell_drag)).catch(warn);
+  } catch (failure) {
+    warn(failure);
+  }
+}
+
+function read_manifest(document) {
+  try {
+    return as_record(JSON.parse(document.getElementById("product-manifest")?.textContent ?? "{}"));
+  } catch (failure) {
+    console.error(`The page's product manifest is unreadable: ${failure_text(failure)}`);
+    return {};
+  }
+}
+
+// The shell's library is loaded only here, in the window, so that importing
+// this module elsewhere touches nothing.
+async function start_in_window() {
+  const [commands, dialogs, drops] = await Promise.all([
+    import("./shell-invoke.js"),
+    import("./shell-dialog.js"),
+    import("./shell-events.js"),
+  ]);
+  start_page({
+    document,
+    window,
+    manifest: read_manifest(document),
+    shell: {
+      invoke: commands.invoke,
+      open: dialogs.open,
+      ask: dialogs.ask,
+      onDragDropEvent: drops.onDragDropEvent,
+    },
+  });
+}
+
+if (typeof document !== "undefined" && document.getElementById("app")) {
+  start_in_window().catch((failure) => console.error(`The page could not start: ${failure_text(failure)}`));
+}

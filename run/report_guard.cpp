@@ -1,0 +1,79 @@
+#include "run/report_guard.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/export_names.h"
+#include "run/fs_platform.h"
+#include "run/path_text.h"
+
+namespace quillory {
+namespace {
+
+// What writing the report touches: its path, and the temporary file that is
+// made fresh beside it (whatever held that name is unlinked first).
+std::vector<platform::FileId> report_ids(const std::filesystem::path& report) {
+  std::vector<platform::FileId> ids;
+  for (const auto& path : {report, partial_path(report)}) {
+    if (const auto id = platform::file_id(path)) ids.push_back(*id);
+  }
+  return ids;
+}
+
+bool is_among(const std::vector<platform::FileId>& ids, const std::filesystem::path& path) {
+  if (ids.empty()) return false;
+  const auto id = platform::file_id(path);
+  if (!id) return false;
+  for (const platform::FileId& other : ids) {
+    if (other == *id) return true;
+  }
+  return false;
+}
+
+RunError refusal(const std::filesystem::path& report, const std::filesystem::path& other,
+                 std::string_view why) {
+  std::string text = "The report cannot be written to ";
+  text += path_display_text(report);
+  text += ": that would replace ";
+  text += path_display_text(other);
+  text += why;
+  return RunError::message(std::move(text));
+}
+
+}  // namespace
+
+std::optional<RunError> refuse_report_over_sources(
+    const std::filesystem::path& report, const std::filesystem::path& input,
+    std::span<const std::filesystem::path> sources) {
+  const auto ids = report_ids(report);
+  constexpr std::string_view kWhy =
+      ", which this run reads. Choose another path for the report; nothing was read or written.";
+  if (is_among(ids, input)) return refusal(report, input, kWhy);
+  for (const std::filesystem::path& source : sources) {
+    if (is_among(ids, source)) return refusal(report, source, kWhy);
+  }
+  return std::nullopt;
+}
+
+std::optional<RunError> refuse_report_over_exports(const std::filesystem::path& report,
+                                                   std::span<const FileReport> files) {
+  const auto ids = report_ids(report);
+  if (ids.empty()) return std::nullopt;
+  constexpr std::string_view kWhy =
+      ", which this run has just saved. Choose another path for the report; the exports stay as "
+      "saved.";
+  std::optional<RunError> found;
+  const auto check = [&](const std::optional<std::filesystem::path>& saved) {
+    if (!found && saved && is_among(ids, *saved)) found = refusal(report, *saved, kWhy);
+  };
+  for (const FileReport& file : files) {
+    for (const TableReport& table : file.tables) check(table.csv_path);
+    check(file.xlsx_path);
+    check(file.json_path);
+    check(file.schema_path);
+  }
+  return found;
+}
+
+}  // namespace quillory

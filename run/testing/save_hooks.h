@@ -1,0 +1,33 @@
+#pragma once
+// The seams of export saving that only tests set: a call between the
+// free-name check and the rename (to take a name at exactly that moment),
+// the free-space figure, and the workbook's size limit. Each is set for one
+// scope and put back afterwards.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+namespace quillory::testing_hooks {
+extern void (*before_export_rename)(const std::filesystem::path& final_path);
+extern std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder);
+extern std::uint64_t workbook_zip_limit;
+}  // namespace quillory::testing_hooks
+
+namespace quillory::testing {
+
+template <class T>
+class ScopedHook {
+ public:
+  ScopedHook(T& hook, T value) : hook_(hook), old_(std::exchange(hook, std::move(value))) {}
+  ScopedHook(const ScopedHook&) = delete;
+  ScopedHook& operator=(const ScopedHook&) = delete;
+  ~ScopedHook() { hook_ = std::move(old_); }
+
+ private:
+  T& hook_;
+  T old_;
+};
+
+}  // namespace quillory::testing

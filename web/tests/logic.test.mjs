@@ -1,0 +1,761 @@
+// The page's decision logic, state transitions and rendered text, without a
+// browser.
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+
+import {
+  adapt_report,
+  base_name,
+  build_preview_model,
+  choose_dropped,
+  drop_rejected,
+  escape_html,
+  export_failed,
+  export_replied,
+  friendly_reason,
+  gallery_request,
+  initial_state,
+  input_chosen,
+  integrity_line,
+  join_with_or,
+  name_extension,
+  overwrite_declined,
+  overwrite_question,
+  picked_path,
+  picker_options,
+  preview_failed,
+  render_busy,
+  render_choose,
+  render_done,
+  render_error,
+  render_header,
+  render_page,
+  render_preview,
+  render_proof,
+  strip_last_extension,
+} from "../assets/app.js";
+import { page_manifest } from "./support/manifest.mjs";
+import { FAILURE_TITLE, REASSURANCE, SENTENCES } from "./support/texts.mjs";
+import {
+  DIGEST,
+  OTHER_DIGEST,
+  PEOPLE_NOTES,
+  PEOPLE_ROWS,
+  PREVIEW_LIMITATION,
+  SKIPPED,
+  VERIFIED,
+  entry,
+  people_entry,
+  people_table,
+  run_result,
+  table,
+} from "./support/reports.mjs";
+
+const manifest = page_manifest();
+
+const SECOND_SENTENCE = "Quillory reads .fp3, .FP3, .fp5 or .FP5 files — drop one of those and it'll open straight away.";
+
+const adapt = (files, run = {}) => adapt_report({ files }, run_result({ files, ...run }));
+const model_of = (files, run = {}) => build_preview_model(manifest, run_result({ files, ...run }));
+
+describe("escaping", () => {
+  const cases = [
+    ["the four characters", `a&b<c>d"e`, "a&amp;b&lt;c&gt;d&quot;e"],
+    ["apostrophe kept", "it's", "it's"],
+    ["already escaped text escapes again", "&amp;", "&amp;amp;"],
+    ["hostile field", "<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"],
+    ["attribute breaker", `"><script>alert(1)</script>`, "&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"],
+    ["none", null, ""],
+    ["number", 120, "120"],
+  ];
+  for (const [name, input, expected] of cases) {
+    test(name, () => assert.equal(escape_html(input), expected));
+  }
+});
+
+describe("names and paths", () => {
+  const extensions = [
+    ["C:\\Data\\PEOPLE.FP5", "fp5"],
+    ["/home/ann/people.fp3", "fp3"],
+    [".fp5", ""],
+    ["notes", ""],
+    ["C:\\Data", ""],
+    ["C:\\Data\\", ""],
+    ["archive.tar.GZ", "gz"],
+    ["dir.d/notes", ""],
+    ["trailing.", ""],
+  ];
+  for (const [name, expected] of extensions) {
+    test(`extension of ${JSON.stringify(name)}`, () => assert.equal(name_extension(name), expected));
+  }
+  const bases = [
+    ["C:\\old\\PEOPLE.FP5", "PEOPLE.FP5"],
+    ["/mixed\\dirs/x.fp5", "x.fp5"],
+    ["plain", "plain"],
+    ["ends/", ""],
+  ];
+  for (const [path, expected] of bases) {
+    test(`base name of ${JSON.stringify(path)}`, () => assert.equal(base_name(path), expected));
+  }
+  const stems = [
+    ["PEOPLE.FP5", "PEOPLE"],
+    [".fp5", ""],
+    ["notes.", "notes."],
+    ["notes", "notes"],
+    ["a.b.c", "a.b"],
+  ];
+  for (const [name, expected] of stems) {
+    test(`stem of ${JSON.stringify(name)}`, () => assert.equal(strip_last_extension(name), expected));
+  }
+  const lists = [
+    [[], ""],
+    [[".fp5"], ".fp5"],
+    [[".fp3", ".fp5"], ".fp3 or .fp5"],
+    [[".fp3", ".FP3", ".fp5", ".FP5"], ".fp3, .FP3, .fp5 or .FP5"],
+  ];
+  for (const [items, expected] of lists) {
+    test(`list of ${items.length}`, () => assert.equal(join_with_or(items), expected));
+  }
+});
+
+describe("friendly_reason", () => {
+  const cases = [
+    ["protected status", { status: "protected" }, "", SENTENCES.protected],
+    ["protected wins over a signature error", { status: "protected", error: "no FileMaker signature" }, "", SENTENCES.protected],
+    ["password-protected in the error", { status: "failed", error: "File is Password-Protected" }, "", SENTENCES.protected],
+    ["password-protected in the extra text", null, "error: password-protected", SENTENCES.protected],
+    ["unsupported status", { status: "unsupported" }, "", SENTENCES.newer],
+    ["FileMaker 7+ fragment", { status: "failed", error: "a genuine FileMaker 7+ file" }, "", SENTENCES.newer],
+    ["fmp12 fragment", null, "Untitled.FMP12 was skipped", SENTENCES.newer],
+    ["too short", { status: "failed", error: "bad.fp5 is too short to be a FileMaker database" }, "", SENTENCES.short],
+    ["signature", { status: "failed", error: "zero.fp5 does not carry the FileMaker signature" }, "", SENTENCES.foreign],
+    ["not a filemaker", null, "x.doc is not a FileMaker file", SENTENCES.foreign],
+    ["anything else", { status: "failed", error: "the block chain is broken" }, "", SENTENCES.other],
+    ["no entry, no text", null, "", SENTENCES.other],
+    ["error and extra are joined by a space", { error: "too" }, "short", SENTENCES.short],
+  ];
+  for (const [name, found, extra, expected] of cases) {
+    test(name, () => assert.equal(friendly_reason(found, extra), expected));
+  }
+});
+
+describe("integrity_line", () => {
+  const cases = [
+    ["verified", VERIFIED, "Your original is untouched — checksum verified (SHA-256 3f2a9c1d7e5b… identical before and after the scan)."],
+    [
+      "changed",
+      { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false },
+      "Heads-up: the file's checksum changed during the scan (before 3f2a9c1d7e5b…, after 0badc0ffee11…). Please tell us — this should never happen.",
+    ],
+    [
+      "second digest failed",
+      { algorithm: "SHA-256", before: DIGEST, after: "", verified: false },
+      "Heads-up: the file's checksum changed during the scan (before 3f2a9c1d7e5b…, after …). Please tell us — this should never happen.",
+    ],
+    [
+      "short digests",
+      { algorithm: "SHA-256", before: "abc", after: "abd", verified: false },
+      "Heads-up: the file's checksum changed during the scan (before abc…, after abd…). Please tell us — this should never happen.",
+    ],
+    ["skipped", SKIPPED, null],
+    ["empty skipped still compares", { ...VERIFIED, skipped: "" }, integrity_line({ integrity: VERIFIED })],
+    ["absent", undefined, null],
+    ["null", null, null],
+  ];
+  for (const [name, integrity, expected] of cases) {
+    test(name, () => assert.equal(integrity_line({ integrity }), expected));
+  }
+});
+
+describe("adapt_report: the PEOPLE.FP5 example", () => {
+  const model = adapt([people_entry()]);
+  test("headline", () =>
+    assert.equal(model.headline, "Read “PEOPLE.FP5”: 120 records across 1 table, 3 fields."));
+  test("tallies", () =>
+    assert.deepEqual(model.tallies, [
+      { label: "table", value: 1, tone: "ok" },
+      { label: "fields", value: 3, tone: "ok" },
+      { label: "records", value: 120, tone: "ok" },
+    ]));
+  test("sections", () =>
+    assert.deepEqual(model.sections, [
+      {
+        title: "What's inside",
+        kind: "stats",
+        items: ["Recognised as: fp3/fp5 (FileMaker Pro 3-6 family)", "Saved by: Pro 5.0", "1 table, 3 fields, 120 records read"],
+      },
+      {
+        title: "PEOPLE",
+        kind: "table",
+        columns: ["Name", "City", "Phone"],
+        rows: PEOPLE_ROWS,
+        note: "Showing the first 5 of 120 records",
+      },
+    ]));
+  test("predicted export names", () =>
+    assert.deepEqual(model.exportPreview, ["PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt"]));
+  test("the rest", () => {
+    assert.equal(model.ok, true);
+    assert.deepEqual(model.integrity, PEOPLE_NOTES);
+    assert.deepEqual(model.limitations, [PREVIEW_LIMITATION]);
+    assert.deepEqual(model.artefactPaths, []);
+    assert.equal(model.snippetPath, null);
+    assert.equal(model.friendlyError, null);
+  });
+});
+
+describe("adapt_report: counts, words and notes", () => {
+  const cases = [
+    [
+      "one record, one row",
+      [entry({ tables: [table({ field_count: 1, record_count: 1, columns: ["A"], sample_rows: [["x"]] })] })],
+      { headline: "Read “PEOPLE.FP5”: 1 record across 1 table, 1 field.", stats: "1 table, 1 field, 1 record read", note: "All 1 record." },
+    ],
+    [
+      "two records, all shown",
+      [entry({ tables: [table({ field_count: 2, record_count: 2, columns: ["A", "B"], sample_rows: [["1", "2"], ["3", "4"]] })] })],
+      { headline: "Read “PEOPLE.FP5”: 2 records across 1 table, 2 fields.", stats: "1 table, 2 fields, 2 records read", note: "All 2 records." },
+    ],
+    [
+      "fields but no records still previews",
+      [entry({ tables: [table({ field_count: 2, record_count: 0, columns: ["A", "B"] })] })],
+      { headline: "Read “PEOPLE.FP5”: 0 records across 1 table, 2 fields.", stats: "1 table, 2 fields, 0 records read", note: "0 records in this table.", kind: "list" },
+    ],
+    [
+      "columns without rows, one record",
+      [entry({ tables: [table({ field_count: 1, record_count: 1, columns: ["A"] })] })],
+      { headline: "Read “PEOPLE.FP5”: 1 record across 1 table, 1 field.", stats: "1 table, 1 field, 1 record read", note: "1 record in this table.", kind: "list" },
+    ],
+    [
+      "records but no field definitions",
+      [entry({ tables: [table({ field_count: 0, record_count: 2 })] })],
+      { headline: "Read “PEOPLE.FP5”: 2 records across 1 table, 0 fields.", stats: "1 table, 0 fields, 2 records read", note: null },
+    ],
+  ];
+  for (const [name, files, expected] of cases) {
+    test(name, () => {
+      const model = adapt(files);
+      assert.equal(model.ok, true);
+      assert.equal(model.headline, expected.headline);
+      assert.equal(model.sections[0].items.at(-1), expected.stats);
+      const section = model.sections[1];
+      if (expected.note === null) {
+        assert.equal(section, undefined, "a table without columns gives no section");
+      } else {
+        assert.equal(section.note, expected.note);
+        assert.equal(section.kind, expected.kind ?? "table");
+      }
+    });
+  }
+
+  test("a list section holds the column names", () => {
+    const model = adapt([entry({ tables: [table({ field_count: 2, columns: ["A", "B"] })] })]);
+    assert.deepEqual(model.sections[1], { title: "Table", kind: "list", items: ["A", "B"], note: "0 records in this table." });
+  });
+
+  test("a table without a name is titled Table", () => {
+    const model = adapt([entry({ tables: [people_table({ name: "" })] })]);
+    assert.equal(model.sections[1].title, "Table");
+  });
+
+  test("family and creator only when present", () => {
+    const model = adapt([people_entry({ family: null, creator: "" })]);
+    assert.deepEqual(model.sections[0].items, ["1 table, 3 fields, 120 records read"]);
+  });
+
+  test("two tables predict one csv range", () => {
+    const model = adapt([
+      entry({
+        source_path: "C:\\Data\\X.fp5",
+        tables: [people_table({ name: "one" }), people_table({ name: "two", record_count: 3 })],
+      }),
+    ]);
+    assert.deepEqual(model.exportPreview, ["X.table1.csv … X.table2.csv", "X.xlsx", "X.json", "X.SCHEMA.txt"]);
+    assert.equal(model.headline, "Read “X.fp5”: 123 records across 2 tables, 6 fields.");
+    assert.deepEqual(
+      model.tallies.map((tally) => [tally.label, tally.value]),
+      [["tables", 2], ["fields", 6], ["records", 123]],
+    );
+    assert.deepEqual(model.sections.map((section) => section.title), ["What's inside", "one", "two"]);
+    assert.equal(model.sections[2].note, "All 3 records.");
+  });
+
+  const stems = [
+    ["C:\\old\\.fp5", [".csv", ".xlsx", ".json", ".SCHEMA.txt"]],
+    ["/srv/data/archive.2001.fp3", ["archive.2001.csv", "archive.2001.xlsx", "archive.2001.json", "archive.2001.SCHEMA.txt"]],
+    ["NOEXT", ["NOEXT.csv", "NOEXT.xlsx", "NOEXT.json", "NOEXT.SCHEMA.txt"]],
+    [null, ["your database.csv", "your database.xlsx", "your database.json", "your database.SCHEMA.txt"]],
+  ];
+  for (const [source, expected] of stems) {
+    test(`predicted names from ${JSON.stringify(source)}`, () => {
+      assert.deepEqual(adapt([people_entry({ source_path: source })]).exportPreview, expected);
+    });
+  }
+
+  test("saved files name the export files", () => {
+    const model = adapt([
+      people_entry({
+        tables: [people_table({ csv_path: "D:\\out\\PEOPLE.csv" }), people_table({ csv_path: "" })],
+        xlsx_path: "D:\\out\\PEOPLE (2).xlsx",
+        json_path: null,
+        schema_path: "/out/PEOPLE.SCHEMA.txt",
+      }),
+    ]);
+    assert.deepEqual(model.artefactPaths, ["D:\\out\\PEOPLE.csv", "D:\\out\\PEOPLE (2).xlsx", "/out/PEOPLE.SCHEMA.txt"]);
+    assert.deepEqual(model.exportPreview, ["PEOPLE.csv", "PEOPLE (2).xlsx", "PEOPLE.SCHEMA.txt"]);
+  });
+
+  test("several recovered files and some not read", () => {
+    const model = adapt([
+      people_entry({ source_path: "C:\\Data\\a.fp5" }),
+      entry({ status: "failed", error: "b.fp3 is too short to be a FileMaker database" }),
+      people_entry({ source_path: "C:\\Data\\c.fp5", integrity_notes: ["c note"], limitations: [PREVIEW_LIMITATION] }),
+      entry({ status: "protected" }),
+    ]);
+    assert.equal(
+      model.headline,
+      "Read 2 files: 240 records across 2 tables, 6 fields. 2 file(s) could not be read — details below.",
+    );
+    assert.deepEqual(model.integrity, [...PEOPLE_NOTES, "c note"]);
+    assert.deepEqual(model.limitations, [PREVIEW_LIMITATION, PREVIEW_LIMITATION], "repeats are kept");
+    assert.deepEqual(model.exportPreview[0], "a.table1.csv … a.table2.csv");
+  });
+
+  test("one of two files read", () => {
+    const model = adapt([people_entry(), entry({ status: "failed", source_path: "C:\\Data\\b.fp3" })]);
+    assert.ok(model.headline.endsWith(". 1 file(s) could not be read — details below."), model.headline);
+  });
+
+  test("only status recovered, exactly, counts as read", () => {
+    const model = adapt([people_entry({ status: "Recovered" })]);
+    assert.equal(model.ok, false);
+  });
+
+  test("absent and null keys read as empty", () => {
+    const model = adapt_report(
+      { files: [{ status: "recovered", tables: [{ field_count: 2, columns: ["A", null], sample_rows: null }, null] }] },
+      {},
+    );
+    assert.equal(model.ok, true);
+    assert.equal(model.headline, "Read “”: 0 records across 2 tables, 2 fields.");
+    assert.deepEqual(model.sections[1], { title: "Table", kind: "list", items: ["A", ""], note: "0 records in this table." });
+    assert.deepEqual(model.exportPreview, ["your database.table1.csv … your database.table2.csv", "your database.xlsx", "your database.json", "your database.SCHEMA.txt"]);
+  });
+});
+
+describe("adapt_report: failure models", () => {
+  const failure = (why, integrity) => ({
+    ok: false,
+    headline: "",
+    tallies: [],
+    sections: [],
+    integrity,
+    limitations: [],
+    exportPreview: [],
+    artefactPaths: [],
+    snippetPath: null,
+    friendlyError: { title: FAILURE_TITLE, why, reassurance: REASSURANCE },
+  });
+  const cases = [
+    ["no report", null, { stderr: "error: x.fp5: No such file or directory (os error 2)" }, failure(SENTENCES.other, [])],
+    ["no report, reason from stderr", null, { stderr: "bad.fp5 is too short" }, failure(SENTENCES.short, [])],
+    ["stderr and stdout are joined as they are", null, { stderr: "too", stdout: " short" }, failure(SENTENCES.short, [])],
+    ["empty file list", { files: [] }, {}, failure(SENTENCES.other, [])],
+    [
+      "nothing recovered: the first entry explains",
+      {
+        files: [
+          entry({ status: "protected", error: "signature?", integrity_notes: ["O", "P"] }),
+          entry({ status: "failed", error: "too short", integrity_notes: ["H"] }),
+        ],
+      },
+      {},
+      failure(SENTENCES.protected, ["O", "P"]),
+    ],
+    [
+      "nothing read out of a genuine file",
+      { files: [entry({ tables: [table()], integrity_notes: ["n1"] }), entry({ integrity_notes: ["n2"] })] },
+      {},
+      failure(
+        "This is a genuine FileMaker database, but no table structure or records could be read out of it in this release.",
+        ["n1", "n2"],
+      ),
+    ],
+  ];
+  for (const [name, report, run, expected] of cases) {
+    test(name, () => assert.deepEqual(adapt_report(report, run_result(run)), expected));
+  }
+});
+
+describe("build_preview_model", () => {
+  test("puts the integrity line first and adds the manifest's limitations once", () => {
+    const third = manifest.limitations[2];
+    const model = model_of([people_entry({ limitations: [PREVIEW_LIMITATION, third] })]);
+    assert.deepEqual(model.integrity, [integrity_line({ integrity: VERIFIED }), ...PEOPLE_NOTES]);
+    assert.deepEqual(model.limitations, [
+      PREVIEW_LIMITATION,
+      third,
+      manifest.limitations[0],
+      manifest.limitations[1],
+      manifest.limitations[3],
+    ]);
+  });
+
+  test("a skipped check gives no line, so the first note heads the integrity card", () => {
+    const model = model_of([people_entry()], { integrity: SKIPPED });
+    assert.deepEqual(model.integrity, PEOPLE_NOTES);
+  });
+
+  test("failure models get the line and the limitations too", () => {
+    const model = build_preview_model(manifest, run_result({ reportJson: "", stderr: "x is too short to be a FileMaker database" }));
+    assert.equal(model.ok, false);
+    assert.equal(model.friendlyError.why, SENTENCES.short);
+    assert.equal(model.friendlyError.reassurance, REASSURANCE);
+    assert.deepEqual(model.integrity, [integrity_line({ integrity: VERIFIED })]);
+    assert.deepEqual(model.limitations, manifest.limitations);
+  });
+
+  const unreadable = [
+    ["blank", "  \n\t"],
+    ["not JSON", "{\"files\": ["],
+    ["empty", ""],
+    ["absent", undefined],
+  ];
+  for (const [name, reportJson] of unreadable) {
+    test(`a ${name} report reads as none`, () => {
+      const model = build_preview_model(manifest, { reportJson, stderr: "has no FileMaker signature", stdout: "" });
+      assert.equal(model.ok, false);
+      assert.equal(model.friendlyError.why, SENTENCES.foreign);
+    });
+  }
+
+  const kinds = [
+    ["another kind", { ...manifest, reportKind: "gallery" }, 'no adapter registered for reportKind "gallery"'],
+    ["no kind", { ...manifest, reportKind: undefined }, 'no adapter registered for reportKind ""'],
+  ];
+  for (const [name, page, message] of kinds) {
+    test(`fails for ${name}`, () => {
+      assert.throws(() => build_preview_model(page, run_result({ files: [people_entry()] })), (failure) => {
+        assert.ok(failure instanceof Error);
+        assert.equal(failure.message, message);
+        return true;
+      });
+    });
+  }
+});
+
+describe("choose_dropped", () => {
+  const chosen = [
+    ["one usable file", ["C:\\Data\\PEOPLE.FP5"], { index: 0, note: null }],
+    [
+      "the first usable of several",
+      ["a.txt", "b.FP5"],
+      { index: 1, note: "You dropped 2 files — this one is the .fp5 one, so that's the one being used: “b.FP5”." },
+    ],
+    [
+      "several usable: the first wins",
+      ["/x/one.fp3", "/x/two.fp5", "/x/three.FP5"],
+      { index: 0, note: "You dropped 3 files — this one is the .fp3 one, so that's the one being used: “one.fp3”." },
+    ],
+  ];
+  for (const [name, names, expected] of chosen) {
+    test(name, () => assert.deepEqual(choose_dropped(manifest, names), expected));
+  }
+
+  const rejected = [
+    ["a text file", ["notes.txt"], `“notes.txt” is a .txt file. ${SECOND_SENTENCE}`],
+    ["a folder", ["C:\\Data"], `“Data” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
+    ["a folder with a trailing separator", ["/home/ann/"], `“/home/ann/” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
+    ["an upper-case extension is lower-cased", ["C:\\Photos\\IMG.JPG"], `“IMG.JPG” is a .jpg file. ${SECOND_SENTENCE}`],
+    ["a dot file", [".fp5"], `“.fp5” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
+    [
+      "several",
+      ["a.txt", "b.fp7"],
+      `None of those 2 files are .fp3, .FP3, .fp5 or .FP5 files. ${SECOND_SENTENCE}`,
+    ],
+    [
+      "nothing",
+      [],
+      "Nothing came through with that drop. Quillory reads .fp3, .FP3, .fp5 or .FP5 files — try dragging one over again.",
+    ],
+  ];
+  for (const [name, names, rejection] of rejected) {
+    test(`rejects ${name}`, () => assert.deepEqual(choose_dropped(manifest, names), { rejection }));
+  }
+
+  const lists = [
+    [[], "Nothing came through with that drop. Quillory reads  files — try dragging one over again."],
+    [[".fp5"], "Nothing came through with that drop. Quillory reads .fp5 files — try dragging one over again."],
+    [["fp3", ".FP5"], "Nothing came through with that drop. Quillory reads .fp3 or .FP5 files — try dragging one over again."],
+  ];
+  for (const [accepted, rejection] of lists) {
+    test(`list wording for ${accepted.length} accepted`, () => {
+      const page = { ...manifest, inputMode: "folder", acceptedExtensions: accepted };
+      assert.deepEqual(choose_dropped(page, []), { rejection });
+    });
+  }
+
+  const open = [
+    ["folder mode accepts anything", { inputMode: "folder" }, ["C:\\Data", "b.fp5"], 0],
+    ["no accepted extensions accepts anything", { acceptedExtensions: [] }, ["notes.txt"], 0],
+    ["absent accepted extensions accepts anything", { acceptedExtensions: undefined }, ["notes"], 0],
+    ["a leading point in the manifest is ignored", { acceptedExtensions: [".FP5"] }, ["x.txt", "y.fp5"], 1],
+  ];
+  for (const [name, change, names, index] of open) {
+    test(name, () => assert.equal(choose_dropped({ ...manifest, ...change }, names).index, index));
+  }
+
+  test("a chosen name without extension is the usable one", () => {
+    const page = { ...manifest, inputMode: "folder" };
+    assert.equal(
+      choose_dropped(page, ["C:\\Data", "x.fp5"]).note,
+      "You dropped 2 files — this one is the usable one, so that's the one being used: “Data”.",
+    );
+  });
+});
+
+describe("picker and gallery requests", () => {
+  test("file picker with the supported extensions", () =>
+    assert.deepEqual(picker_options(manifest), {
+      directory: false,
+      multiple: false,
+      filters: [{ name: "Supported files", extensions: ["fp3", "FP3", "fp5", "FP5"] }],
+    }));
+  test("folder picker", () =>
+    assert.deepEqual(picker_options({ ...manifest, inputMode: "folder" }), { directory: true, multiple: false, filters: [] }));
+  test("file picker without extensions", () =>
+    assert.deepEqual(picker_options({ ...manifest, acceptedExtensions: [] }), { directory: false, multiple: false, filters: [] }));
+
+  const gallery = [
+    [
+      "candidates by extension, defaults",
+      { sourceExtensions: [".PNG", "jpg"] },
+      ["/o/a.png", "/o/b.csv", "/o/c.JPG", "/o/.png", "/o/d"],
+      { paths: ["/o/a.png", "/o/c.JPG"], maxEdge: 240, found: 2 },
+    ],
+    [
+      "at most maxShown",
+      { sourceExtensions: ["png"], maxShown: 1, thumbMaxEdge: 100 },
+      ["a.png", "b.png", "c.png"],
+      { paths: ["a.png"], maxEdge: 100, found: 3 },
+    ],
+    ["at least one", { sourceExtensions: ["png"], maxShown: 0 }, ["a.png", "b.png"], { paths: ["a.png"], maxEdge: 240, found: 2 }],
+    ["no extensions, no candidates", {}, ["a.png"], { paths: [], maxEdge: 240, found: 0 }],
+  ];
+  for (const [name, proof, artefactPaths, expected] of gallery) {
+    test(`gallery: ${name}`, () =>
+      assert.deepEqual(gallery_request({ visualProof: { kind: "pictures", ...proof } }, { artefactPaths }), expected));
+  }
+});
+
+describe("state transitions", () => {
+  const preview = { ...initial_state(), phase: "preview", inputPath: "C:\\Data\\PEOPLE.FP5", preview: { ok: true } };
+
+  test("picker answers", () => {
+    for (const answer of [null, undefined, "", ["C:\\a.fp5"], { path: "x" }, 3]) assert.equal(picked_path(answer), null);
+    assert.equal(picked_path("C:\\a.fp5"), "C:\\a.fp5");
+  });
+
+  test("a chosen input clears the message unless there is a note", () => {
+    const warned = drop_rejected({ ...initial_state(), phase: "chosen", inputPath: "a.fp5" }, "nope");
+    assert.deepEqual(warned.dropMessage, { tone: "warn", text: "nope" });
+    assert.equal(warned.inputPath, "a.fp5");
+    assert.equal(warned.phase, "chosen");
+    assert.deepEqual(input_chosen(warned, "b.fp5"), { ...warned, inputPath: "b.fp5", dropMessage: null });
+    assert.deepEqual(input_chosen(warned, "b.fp5", "a note").dropMessage, { tone: "info", text: "a note" });
+  });
+
+  const replies = [
+    ["exit 0", { exitCode: 0, stderr: "", exportDir: "elsewhere" }, { phase: "done", partialNote: null, exportDir: "D:\\out" }],
+    [
+      "exit 4 with several lines",
+      { exitCode: 4, stderr: "  Saved 1 of 2 files; 1 could not be saved. \r\nerror: b.fp5: too short\nmore" },
+      { phase: "done", partialNote: "Saved 1 of 2 files; 1 could not be saved.", exportDir: "D:\\out" },
+    ],
+    ["exit 4 without text", { exitCode: 4, stderr: "" }, { phase: "done", partialNote: null, exportDir: "D:\\out" }],
+    ["exit 4 with a blank first line", { exitCode: 4, stderr: "  \nsecond" }, { phase: "done", partialNote: null, exportDir: "D:\\out" }],
+    [
+      "exit 3",
+      { exitCode: 3, stderr: "No file could be saved. \nerror: a.fp5: too short" },
+      { phase: "error", exportDir: null, errorMessage: "In plain terms: the export run didn't finish cleanly. No file could be saved. " },
+    ],
+    [
+      "exit 1 without text",
+      { exitCode: 1, stderr: "" },
+      { phase: "error", exportDir: null, errorMessage: "In plain terms: the export run didn't finish cleanly. " },
+    ],
+  ];
+  for (const [name, reply, expected] of replies) {
+    test(`export reply: ${name}`, () => {
+      const next = export_replied({ ...preview, phase: "exporting" }, reply, "D:\\out");
+      for (const [key, value] of Object.entries(expected)) assert.deepEqual(next[key], value, key);
+      assert.equal(next.inputPath, preview.inputPath);
+    });
+  }
+
+  test("failure messages", () => {
+    assert.deepEqual(preview_failed({ ...preview, phase: "scanning" }, "The chosen item no longer exists: C:\\old\\gone.fp5"), {
+      ...preview,
+      phase: "error",
+      preview: null,
+      errorMessage: "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: C:\\old\\gone.fp5).",
+    });
+    assert.equal(
+      export_failed(preview, "Could not write: disk full").errorMessage,
+      "In plain terms: the export couldn't run (Could not write: disk full).",
+    );
+  });
+
+  test("the overwrite question and its no", () => {
+    assert.equal(
+      overwrite_question("That folder already has something in it."),
+      "That folder already has something in it.\n\nSave here anyway? Files with the same names will be written over.",
+    );
+    assert.deepEqual(overwrite_declined({ ...preview, phase: "exporting", errorMessage: "x" }), {
+      ...preview,
+      errorMessage: null,
+    });
+  });
+});
+
+// Every attribute in the text is name="value": nothing can end a value but
+// a double quote, and escaped texts hold none.
+function assert_attributes_double_quoted(html) {
+  for (const [tag] of html.matchAll(/<[a-z][^>]*>/gi)) {
+    const bare = tag.replace(/="[^"]*"/g, "");
+    assert.doesNotMatch(bare, /[='"]/, `attribute not in double quotes: ${tag}`);
+  }
+}
+
+describe("rendered text", () => {
+  const HOSTILE = ["<img src=x onerror=alert(1)>", `"><script>alert(1)</script>`, "it's & more"];
+  const hostileModel = model_of([
+    people_entry({
+      source_path: `C:\\Data\\${HOSTILE[0]}.fp5`,
+      creator: HOSTILE[1],
+      tables: [people_table({ name: HOSTILE[1], columns: HOSTILE, sample_rows: [HOSTILE, HOSTILE] })],
+      integrity_notes: HOSTILE,
+      limitations: HOSTILE,
+    }),
+  ]);
+  const states = {
+    idle: initial_state(),
+    warned: { ...initial_state(), dropMessage: { tone: "warn", text: HOSTILE[0] } },
+    chosen: { ...initial_state(), phase: "chosen", inputPath: HOSTILE[1], dropMessage: { tone: "info", text: HOSTILE[2] } },
+    scanning: { ...initial_state(), phase: "scanning", inputPath: HOSTILE[0] },
+    exporting: { ...initial_state(), phase: "exporting", inputPath: HOSTILE[0] },
+    preview: { ...initial_state(), phase: "preview", inputPath: "x", preview: hostileModel, snippet: HOSTILE[0] },
+    done: { ...initial_state(), phase: "done", exportDir: HOSTILE[1] },
+    partial: { ...initial_state(), phase: "done", exportDir: HOSTILE[0], partialNote: HOSTILE[1] },
+    friendly: { ...initial_state(), phase: "error", preview: { friendlyError: { title: HOSTILE[0], why: HOSTILE[1], reassurance: HOSTILE[2] } } },
+    error: { ...initial_state(), phase: "error", errorMessage: HOSTILE[1] },
+  };
+  for (const [name, state] of Object.entries(states)) {
+    test(`${name}: texts escaped, attributes double-quoted`, () => {
+      const html = render_page({ ...manifest, tagline: HOSTILE[1], inputLabel: HOSTILE[0] }, state);
+      assert.doesNotMatch(html, /<img|<script|onerror=alert\(1\)>/i);
+      assert_attributes_double_quoted(html);
+    });
+  }
+
+  test("the preview shows hostile names as escaped text", () => {
+    const html = render_preview(manifest, states.preview);
+    assert.ok(html.includes("<th scope=\"col\">&lt;img src=x onerror=alert(1)&gt;</th>"));
+    assert.ok(html.includes("<th scope=\"col\">&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;</th>"));
+    assert.ok(html.includes("<td>it's &amp; more</td>"));
+    assert.ok(html.includes('aria-label="&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"'));
+  });
+
+  test("entities are the characters they stand for", () => {
+    const header = render_header(manifest);
+    assert.ok(header.includes(">Read-only · originals never changed</span>"));
+    assert.ok(header.includes(">Local-only · your file never leaves this computer</span>"));
+    assert.ok(header.includes("<strong>by Tollerby</strong>"));
+    assert.ok(render_header({ ...manifest, brand: {} }).includes("<strong>by Tollerby</strong>"));
+    assert.ok(render_busy({ phase: "scanning", inputPath: "a" }).includes("</span>\u00A0 Reading your file…</h2>"));
+    assert.ok(render_busy({ phase: "exporting", inputPath: "a" }).includes(">Step 4 · Exporting<"));
+    assert.ok(render_choose(manifest, initial_state()).includes('<p class="icon" aria-hidden="true">\u{1F4C1}</p>'));
+    assert.ok(render_done({ exportDir: "d" }).includes(">✓ Exported — and your original is still untouched</h2>"));
+    assert.ok(render_preview(manifest, states.preview).includes('<span class="shield" aria-hidden="true">✓</span>'));
+  });
+
+  test("defaults when the manifest says nothing", () => {
+    const html = render_choose({}, initial_state());
+    assert.ok(html.includes("<h2>Choose what to look inside</h2>"));
+    assert.ok(html.includes('aria-label="Choose input — press Enter to browse, or drag a file here"'));
+    assert.ok(html.includes("<p><strong>Choose a file</strong></p>"));
+    assert.ok(render_error({ phase: "error" }).includes("<p>The scan couldn't finish.</p>"));
+  });
+
+  test("the scan button waits for an input", () => {
+    assert.match(render_choose(manifest, initial_state()), /id="scan-btn"[^>]* disabled=""/);
+    assert.doesNotMatch(render_choose(manifest, states.chosen), /disabled/);
+  });
+
+  test("the preview screen has its four cards and two reset buttons", () => {
+    const html = render_preview(manifest, { ...states.preview, preview: model_of([people_entry()]) });
+    assert.deepEqual(
+      [...html.matchAll(/<section class="([^"]*)"/g)].map((match) => match[1]),
+      ["card integrity-card", "card preview-card", "card", "card export-card"],
+    );
+    assert.equal([...html.matchAll(/data-action="reset">Preview another file</g)].length, 2);
+    assert.ok(html.includes('<div class="proof-block proof-data"><h3>Your records — here they are</h3>'));
+  });
+
+  test("no integrity card without integrity lines, no limitations card without limitations", () => {
+    const model = { ...adapt([people_entry({ integrity_notes: [] })]), limitations: [] };
+    const html = render_preview(manifest, { ...states.preview, preview: model });
+    assert.doesNotMatch(html, /integrity-card|can't do yet/);
+  });
+
+  test("a blank snippet is left out", () => {
+    const model = adapt([people_entry()]);
+    assert.doesNotMatch(render_preview(manifest, { ...states.preview, preview: model, snippet: " \n" }), /snippet/);
+    assert.match(
+      render_preview(manifest, { ...states.preview, preview: model, snippet: "Dear Ann," }),
+      /<h3>Recovered text \(opening lines\)<\/h3><blockquote class="snippet">Dear Ann,<\/blockquote>/,
+    );
+  });
+});
+
+describe("picture proof", () => {
+  const thumb = (name, width, height) => ({ sourcePath: `/a/${name}`, name, dataUrl: `data:image/jpeg;base64,${name}`, width, height });
+  const cases = [
+    [
+      "default alternative text and the count of the rest",
+      { kind: "pictures", title: "Pictures", intro: "Found" },
+      { thumbnails: [thumb("a.png", 240, 180), thumb("b.png", 0, 50)], found: 5 },
+      [
+        '<figure class="proof-thumb" style="aspect-ratio: 240 / 180"><img src="data:image/jpeg;base64,a.png" width="240" height="180" decoding="async" alt="Recovered picture 1 of 5 from your file"></figure>',
+        '<figure class="proof-thumb" style="aspect-ratio: 1 / 1">',
+        'alt="Recovered picture 2 of 5 from your file"',
+        '<div class="proof-gallery" role="group" aria-label="Pictures">',
+        '<p class="proof-more">3 more pictures found in your file.</p>',
+      ],
+    ],
+    [
+      "a rendered page",
+      { kind: "rendered-page", title: "Page", intro: "" },
+      { thumbnails: [thumb("p.png", 10, 10)], found: 2 },
+      ['alt="A small preview of your recovered document"', '<p class="proof-more">1 more picture found in your file.</p>'],
+    ],
+    [
+      "a template with every placeholder",
+      { kind: "pictures", title: "T", intro: "", altTemplate: "{name} ({i}/{total}), {name}" },
+      { thumbnails: [thumb('x".png', 1, 1)], found: 1 },
+      ['alt="x&quot;.png (1/1), x&quot;.png"'],
+    ],
+  ];
+  for (const [name, visualProof, result, fragments] of cases) {
+    test(name, () => {
+      const html = render_proof({ visualProof }, result);
+      for (const fragment of fragments) assert.ok(html.includes(fragment), `${fragment}\nin\n${html}`);
+      assert_attributes_double_quoted(html);
+    });
+  }
+
+  test("no thumbnails, no gallery", () => {
+    assert.equal(render_proof({ visualProof: { kind: "pictures" } }, { thumbnails: [], found: 3 }), "");
+    assert.equal(render_proof({ visualProof: { kind: "pictures" } }, null), "");
+  });
+});

@@ -1,0 +1,215 @@
+// Reports written by the built program from the real sample files, turned
+// into preview models and screens by the page's logic.
+//
+// Environment: QUILLORY_GUI (the built program), QUILLORY_SAMPLES_DIR and
+// QUILLORY_REQUIRE_SAMPLES ("1": a missing folder fails instead of skipping).
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, describe, test } from "node:test";
+
+import { build_preview_model, escape_html, integrity_line, render_page } from "../assets/app.js";
+import { page_manifest } from "./support/manifest.mjs";
+import { FAILURE_TITLE, SENTENCES } from "./support/texts.mjs";
+
+const manifest = page_manifest();
+const program = process.env.QUILLORY_GUI ?? "";
+const samples = process.env.QUILLORY_SAMPLES_DIR ?? "";
+const required = process.env.QUILLORY_REQUIRE_SAMPLES === "1";
+
+const work = mkdtempSync(path.join(tmpdir(), "quillory-page-samples-"));
+after(() => rmSync(work, { recursive: true, force: true }));
+
+function sha256(file) {
+  return createHash("sha256").update(readFileSync(file)).digest("hex");
+}
+
+// Runs the program as the window's run command would and builds the reply:
+// the report read back, the run's texts and the integrity record.
+let runs = 0;
+function run(input, { preview = true } = {}) {
+  const dir = path.join(work, String(++runs));
+  const report = path.join(dir, "recovery-report.json");
+  const args = ["--rescue-run", "--input", input, "--report", report, "--export-dir", path.join(dir, "exports")];
+  if (preview) args.push("--preview-rows", "5");
+  const isFile = existsSync(input) && statSync(input).isFile();
+  const before = isFile ? sha256(input) : "";
+  const child = spawnSync(program, args, { encoding: "utf8" });
+  assert.equal(child.error, undefined, `could not start ${program}`);
+  const afterDigest = isFile ? sha256(input) : "";
+  return {
+    exitCode: child.status,
+    reportJson: existsSync(report) ? readFileSync(report, "utf8") : "",
+    stderr: child.stderr,
+    stdout: child.stdout,
+    exportDir: "",
+    integrity: isFile
+      ? { algorithm: "SHA-256", before, after: afterDigest, verified: before === afterDigest }
+      : {
+          algorithm: "SHA-256",
+          before: "",
+          after: "",
+          verified: false,
+          skipped: "Input is a folder — per-file checks are done by the tool itself.",
+        },
+  };
+}
+
+function program_missing(t) {
+  if (program !== "" && existsSync(program)) return false;
+  t.skip("QUILLORY_GUI does not name the built program");
+  return true;
+}
+
+function samples_missing(t) {
+  if (program_missing(t)) return true;
+  if (samples !== "" && existsSync(samples)) return false;
+  if (required) assert.fail(`samples folder missing: ${samples}`);
+  t.skip(`samples folder missing: ${samples}`);
+  return true;
+}
+
+const preview_names = (stem) => [`${stem}.csv`, `${stem}.xlsx`, `${stem}.json`, `${stem}.SCHEMA.txt`];
+
+describe("previews of the samples", () => {
+  const read = [
+    {
+      file: "government.FP3",
+      headline: "Read “government.FP3”: 2 records across 1 table, 11 fields.",
+      counts: [1, 11, 2],
+      creator: "Pro 3.0",
+      note: "All 2 records.",
+      first: ["1", "USA", "200,000,000", "Bill Clinton"],
+      stem: "government",
+    },
+    {
+      file: "calendars.fp3",
+      headline: "Read “calendars.fp3”: 116 records across 1 table, 9 fields.",
+      counts: [1, 9, 116],
+      creator: "Pro 3.0",
+      note: "Showing the first 5 of 116 records",
+      first: ["Asta V.", "Lynch, M.D.", "Mr. Roy B. Lynch", "6 Cambridge Drive"],
+      stem: "calendars",
+    },
+    {
+      file: "calendars-unshuffled.fp3",
+      headline: "Read “calendars-unshuffled.fp3”: 116 records across 1 table, 9 fields.",
+      counts: [1, 9, 116],
+      creator: "Pro 3.0",
+      note: "Showing the first 5 of 116 records",
+      first: ["Asta V.", "Lynch, M.D.", "Mr. Roy B. Lynch", "6 Cambridge Drive"],
+      stem: "calendars-unshuffled",
+    },
+    {
+      file: "Catalogue.fp5",
+      headline: "Read “Catalogue.fp5”: 6586 records across 1 table, 8 fields.",
+      counts: [1, 8, 6586],
+      creator: "Pro 5.0",
+      note: "Showing the first 5 of 6586 records",
+      first: ["", "Afrosyrphus varipes", "Kenya", "Aphididae"],
+      stem: "Catalogue",
+    },
+  ];
+  for (const c of read) {
+    test(c.file, (t) => {
+      if (samples_missing(t)) return;
+      const reply = run(path.join(samples, c.file));
+      assert.equal(reply.exitCode, 0, reply.stderr);
+      const model = build_preview_model(manifest, reply);
+      assert.equal(model.ok, true);
+      assert.equal(model.headline, c.headline);
+      assert.deepEqual(
+        model.tallies.map((tally) => tally.value),
+        c.counts,
+      );
+      assert.deepEqual(model.sections[0].items, [
+        "Recognised as: fp3/fp5 (FileMaker Pro 3-6 family)",
+        `Saved by: ${c.creator}`,
+        `${c.counts[0]} table, ${c.counts[1]} fields, ${c.counts[2]} records read`,
+      ]);
+      const table = model.sections[1];
+      assert.equal(table.kind, "table");
+      assert.equal(table.title, `Table (${c.creator})`);
+      assert.equal(table.columns.length, c.counts[1]);
+      assert.equal(table.rows.length, Math.min(5, c.counts[2]));
+      assert.deepEqual(table.rows[0].slice(0, 4), c.first);
+      assert.equal(table.note, c.note);
+      assert.deepEqual(model.exportPreview, preview_names(c.stem));
+      assert.equal(model.integrity[0], integrity_line(reply));
+      assert.match(model.integrity[0], /^Your original is untouched — checksum verified \(SHA-256 [0-9a-f]{12}… /);
+      for (const limitation of manifest.limitations) assert.ok(model.limitations.includes(limitation));
+      assert.ok(render_page(manifest, { phase: "preview", preview: model }).includes(`<p class="headline">${c.headline}</p>`));
+    });
+  }
+
+  const unread = [
+    { file: "CAKUNITS-unshuffled.FP5", why: SENTENCES.protected },
+    { file: "data.fp7", why: SENTENCES.newer },
+    { file: "Untitled.fmp12", why: SENTENCES.newer },
+  ];
+  for (const c of unread) {
+    test(c.file, (t) => {
+      if (samples_missing(t)) return;
+      const reply = run(path.join(samples, c.file));
+      const model = build_preview_model(manifest, reply);
+      assert.equal(model.ok, false);
+      assert.equal(model.friendlyError.why, c.why);
+      assert.equal(model.friendlyError.title, FAILURE_TITLE);
+      assert.equal(model.integrity[0], integrity_line(reply));
+      assert.ok(model.integrity.includes("Your original file was opened read-only and left exactly as it was."));
+      assert.ok(render_page(manifest, { phase: "error", preview: model }).includes(`<p>${escape_html(c.why)}</p>`));
+    });
+  }
+
+  test("the whole samples folder", (t) => {
+    if (samples_missing(t)) return;
+    const reply = run(samples);
+    const model = build_preview_model(manifest, reply);
+    assert.equal(model.ok, true);
+    assert.equal(
+      model.headline,
+      "Read 4 files: 6820 records across 4 tables, 37 fields. 3 file(s) could not be read — details below.",
+    );
+    assert.deepEqual(
+      model.tallies.map((tally) => [tally.label, tally.value]),
+      [["tables", 4], ["fields", 37], ["records", 6820]],
+    );
+    // A folder has no single digest: the first note heads the card.
+    assert.equal(integrity_line(reply), null);
+    assert.equal(model.integrity[0], "Genuine FileMaker container detected: fp3/fp5 (FileMaker Pro 3-6 family) family.");
+    assert.equal(model.sections.length, 5);
+  });
+
+  test("an export names the files it wrote", (t) => {
+    if (samples_missing(t)) return;
+    const reply = run(path.join(samples, "government.FP3"), { preview: false });
+    assert.equal(reply.exitCode, 0, reply.stderr);
+    const model = build_preview_model(manifest, reply);
+    assert.equal(model.ok, true);
+    assert.deepEqual(model.exportPreview, preview_names("government"));
+    assert.equal(model.artefactPaths.length, 4);
+    for (const file of model.artefactPaths) assert.ok(existsSync(file), file);
+  });
+});
+
+describe("previews of files made here", () => {
+  const cases = [
+    { name: "too short", bytes: Buffer.from("FMP"), file: "short.fp5", why: SENTENCES.short },
+    { name: "no signature", bytes: Buffer.alloc(8192), file: "zeros.fp5", why: SENTENCES.foreign },
+    { name: "missing input", bytes: null, file: "gone.fp5", why: SENTENCES.other },
+  ];
+  for (const c of cases) {
+    test(c.name, (t) => {
+      if (program_missing(t)) return;
+      const input = path.join(work, c.file);
+      if (c.bytes) writeFileSync(input, c.bytes);
+      const reply = run(input);
+      const model = build_preview_model(manifest, reply);
+      assert.equal(model.ok, false);
+      assert.equal(model.friendlyError.why, c.why);
+    });
+  }
+});
