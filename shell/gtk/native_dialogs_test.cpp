@@ -1,0 +1,148 @@
+// The real GTK dialogs, answered from the keyboard through the X server.
+
+#include "shell/gtk/native_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "run/testing/temp_folder.h"
+#include "shell/gtk/testing/window_harness.h"
+
+namespace quillory::shell::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using quillory::testing::TempFolder;
+
+TEST(ExtensionPatternTest, MatchesTheExtensionLiterally) {
+  EXPECT_EQ(extension_pattern("fp5"), "*.fp5");
+  EXPECT_EQ(extension_pattern("FP5"), "*.FP5");
+  EXPECT_EQ(extension_pattern("f*[?]\\"), "*.f[*][[][?][]][\\]");
+  EXPECT_EQ(extension_pattern(""), "*.");
+}
+
+class NativeDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(parent_, "Quillory");
+    gtk_window_set_default_size(parent_, 400, 300);
+    gtk_widget_show_all(GTK_WIDGET(parent_));
+    ASSERT_TRUE(pump_until([&] { return x_frame_extents(x_window(parent_)).size() == 4; }));
+  }
+  void TearDown() override { gtk_widget_destroy(GTK_WIDGET(parent_)); }
+
+  // The dialog GTK opened over the parent, once it is on screen.
+  template <typename Kind>
+  Kind* shown_dialog(GType type) {
+    Kind* found = nullptr;
+    pump_until([&] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w != nullptr; w = w->next) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, type) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
+          found = reinterpret_cast<Kind*>(w->data);
+        }
+      }
+      g_list_free(windows);
+      return found != nullptr && x_frame_extents(x_window(GTK_WINDOW(found))).size() == 4;
+    });
+    pump_for(0.3);  // focused and ready for keys
+    return found;
+  }
+  static int keys(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), "xdotool");
+    return run_tool(argv);
+  }
+
+  GtkWindow* parent_ = nullptr;
+  TempFolder files_;
+};
+
+TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheTypedPath) {
+  // (xdotool types non-ASCII letters unreliably.)
+  const fs::path file = files_ / "old files" / "people {input}.fp5";
+  fs::create_directories(file.parent_path());
+  quillory::testing::write_file(file, "x");
+  NativeDialogs dialogs(parent_);
+  std::optional<std::optional<std::string>> answer;
+  dialogs.pick_path(false, FileFilter{"Supported files", {"fp5", "FP5"}},
+                    [&](std::optional<std::string> path) { answer = std::move(path); });
+  auto* chooser = shown_dialog<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Choose a file");
+  EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(chooser)));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), parent_);
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)), GTK_FILE_CHOOSER_ACTION_OPEN);
+  GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+  ASSERT_NE(filter, nullptr);
+  EXPECT_STREQ(gtk_file_filter_get_name(filter), "Supported files");
+
+  EXPECT_EQ(keys({"key", "ctrl+l", "sleep", "0.2", "type", "--delay", "5", file.string()}), 0);
+  EXPECT_EQ(keys({"sleep", "0.2", "key", "Return"}), 0);
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+  EXPECT_EQ(*answer, file.string());
+}
+
+TEST_F(NativeDialogsTest, CancelledPickerAnswersNothing) {
+  NativeDialogs dialogs(parent_);
+  std::optional<std::optional<std::string>> answer;
+  dialogs.pick_path(false, std::nullopt,
+                    [&](std::optional<std::string> path) { answer = std::move(path); });
+  ASSERT_NE(shown_dialog<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG), nullptr);
+  EXPECT_EQ(keys({"key", "Escape"}), 0);
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+  EXPECT_EQ(*answer, std::nullopt);
+}
+
+TEST_F(NativeDialogsTest, FolderPickerAnswersTheChosenFolder) {
+  const fs::path folder = files_ / "exports";
+  fs::create_directories(folder);
+  NativeDialogs dialogs(parent_);
+  std::optional<std::optional<std::string>> answer;
+  dialogs.pick_path(true, FileFilter{"ignored", {"x"}},
+                    [&](std::optional<std::string> path) { answer = std::move(path); });
+  auto* chooser = shown_dialog<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Choose a folder");
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)),
+            GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  EXPECT_EQ(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser)), nullptr);
+  // Typing a folder's path only opens it; go there and press "Select".
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+  pump_for(0.3);
+  EXPECT_EQ(keys({"key", "alt+s"}), 0);
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+  EXPECT_EQ(*answer, folder.string());
+}
+
+TEST_F(NativeDialogsTest, QuestionShowsThePagesTextAndAnswersTheButton) {
+  const struct {
+    const char* key;
+    bool yes;
+  } cases[] = {{"alt+y", true}, {"alt+n", false}, {"Escape", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    NativeDialogs dialogs(parent_);
+    const std::string question = "Save here anyway? 100% <b>sure</b>\n\nFiles will be written over.";
+    std::optional<bool> answer;
+    dialogs.ask_yes_no(question, [&](bool yes) { answer = yes; });
+    auto* dialog = shown_dialog<GtkMessageDialog>(GTK_TYPE_MESSAGE_DIALOG);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(dialog)));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), parent_);
+    gchar* text = nullptr;
+    gboolean markup = TRUE;
+    g_object_get(dialog, "text", &text, "use-markup", &markup, nullptr);
+    EXPECT_EQ(std::string(text), question);
+    EXPECT_FALSE(markup);
+    g_free(text);
+    EXPECT_EQ(keys({"key", c.key}), 0);
+    ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+    EXPECT_EQ(*answer, c.yes);
+  }
+}
+
+}  // namespace
+}  // namespace quillory::shell::gtk
