@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "run/run_cli.h"
+#include "shell/gtk/desktop_app.h"
+#include "shell/posix_process_start.h"
+#include "shell/thread_task_runner.h"
+#include "shell/xdg_app_data.h"
 
 namespace {
 
@@ -25,8 +29,12 @@ int run_program(int argc, char** argv) {
   for (const std::string& arg : args) {
     if (arg == "--rescue-run") return quillory::run_cli(args);
   }
-  std::cerr << "quillory-gui: the window is not available in this build\n";
-  return 1;
+  const quillory::shell::XdgAppDataResolver app_data;
+  quillory::shell::PosixProcessStarter processes;
+  quillory::shell::ThreadTaskRunner tasks;
+  // Commands still running when the window closes are not waited for; an
+  // export they were writing stays under its temporary name.
+  quillory::shell::gtk::end_process(quillory::shell::gtk::run_desktop({app_data, processes}, tasks));
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.label; }
 class ProgramStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(ProgramStart, ChoosesTheFaceFromTheExactSwitch) {
+  // With no display the window cannot open: the program says so and ends.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   TempFolder cwd;
   const ChildResult result = testing::run_child(kProgram, GetParam().argv, testing::in_folder(cwd.path()));
   EXPECT_EQ(result.exit_code, GetParam().code);
@@ -66,7 +69,7 @@ TEST_P(ProgramStart, ChoosesTheFaceFromTheExactSwitch) {
   EXPECT_TRUE(folder_names(cwd.path()).empty());
 }
 
-const std::string kNoWindow = "quillory-gui: the window is not available in this build\n";
+const std::string kNoDisplay = "error while running the rescue GUI: cannot open display: \n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramStart,
@@ -75,12 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"program_named_as_switch", {"--rescue-run"}, 2, kUsage},
         StartCase{"switch_after_other_words", {"quillory-gui", "x", "--input", "--rescue-run"}, 2,
                   kUsage},
-        StartCase{"no_switch", {"quillory-gui"}, 1, kNoWindow},
-        StartCase{"capital_switch", {"quillory-gui", "--RESCUE-RUN"}, 1, kNoWindow},
-        StartCase{"switch_with_value", {"quillory-gui", "--rescue-run=1"}, 1, kNoWindow},
+        StartCase{"no_switch", {"quillory-gui"}, 101, kNoDisplay},
+        StartCase{"capital_switch", {"quillory-gui", "--RESCUE-RUN"}, 101, kNoDisplay},
+        StartCase{"switch_with_value", {"quillory-gui", "--rescue-run=1"}, 101, kNoDisplay},
         StartCase{"options_without_switch",
-                  {"quillory-gui", "--input", "a", "--report", "b", "--export-dir", "c"}, 1,
-                  kNoWindow}),
+                  {"quillory-gui", "--input", "a", "--report", "b", "--export-dir", "c"}, 101,
+                  kNoDisplay}),
     [](const auto& tc) { return std::string(tc.param.label); });
 
 TEST(RescueRun, SwitchAsTheValueOfAnotherOptionStillRunsTheCommandLine) {

@@ -19,13 +19,21 @@ namespace {
 
 constexpr std::size_t kContextStack = 8u * 1024 * 1024;
 
-struct ContextJob {
-  std::expected<AppContext, std::string> built = std::unexpected(std::string("not built"));
-};
-
 // The context, or the line to print.
 std::expected<AppContext, std::string> build_on_big_stack() {
-  ContextJob job;
+  std::expected<AppContext, std::string> built = std::unexpected(std::string("not built"));
+  const auto ran = run_on_8mib_stack([&] { built = build_app_context(); });
+  if (!ran) return std::unexpected(ran.error());
+  if (!built) {
+    return std::unexpected("the generated application context failed during creation: " +
+                           built.error());
+  }
+  return built;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_on_8mib_stack(const std::function<void()>& work) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   int failure = pthread_attr_setstacksize(&attributes, kContextStack);
@@ -34,10 +42,10 @@ std::expected<AppContext, std::string> build_on_big_stack() {
     failure = pthread_create(
         &thread, &attributes,
         [](void* data) -> void* {
-          static_cast<ContextJob*>(data)->built = build_app_context();
+          (*static_cast<const std::function<void()>*>(data))();
           return nullptr;
         },
-        &job);
+        const_cast<std::function<void()>*>(&work));
   }
   pthread_attr_destroy(&attributes);
   if (failure != 0) {
@@ -46,14 +54,8 @@ std::expected<AppContext, std::string> build_on_big_stack() {
         platform::system_error_text(std::error_code(failure, std::generic_category())));
   }
   pthread_join(thread, nullptr);
-  if (!job.built) {
-    return std::unexpected("the generated application context failed during creation: " +
-                           job.built.error());
-  }
-  return std::move(job.built);
+  return {};
 }
-
-}  // namespace
 
 int run_desktop(const ShellServices& shell, TaskRunner& tasks) {
   const std::expected<AppContext, std::string> context = build_on_big_stack();

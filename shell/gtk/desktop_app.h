@@ -3,6 +3,10 @@
 // thread of its own with an 8 MiB stack, GTK set up, the window opened and
 // its loop run until the window closes.
 
+#include <expected>
+#include <functional>
+#include <string>
+
 #include "shell/dispatch.h"
 
 namespace quillory::shell::gtk {
@@ -14,6 +18,10 @@ inline constexpr int kDesktopFailure = 101;
 // or GTK cannot start (no display). Commands still running are not waited
 // for: end the process with end_process at once.
 int run_desktop(const ShellServices& shell, TaskRunner& tasks);
+
+// Runs `work` on a thread of its own with an 8 MiB stack and waits for it.
+// Fails with "unable to create thread with 8MiB stack: {system error}".
+std::expected<void, std::string> run_on_8mib_stack(const std::function<void()>& work);
 
 // Flushes the standard streams and ends the process with `code` without
 // running destructors or waiting for worker threads.

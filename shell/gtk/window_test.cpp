@@ -17,6 +17,7 @@
 #include "shell/gtk/command_channel.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_origin.h"
+#include "shell/gtk/testing/big_table_file.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
 
@@ -526,16 +527,7 @@ TEST_F(WindowTest, AnswersTwoCallsInQuickSuccessionEachWithItsOwnAnswer) {
 TEST_F(WindowTest, PageStaysResponsiveWhileALongRunIsUnderWay) {
   TempFolder files;
   const fs::path input = files / "big.fp5";
-  fixture::TableFileSpec layout;
-  for (std::uint32_t f = 1; f <= 12; ++f) layout.fields.push_back({f, "Column " + std::to_string(f), 1});
-  for (std::uint32_t r = 0; r < 300'000; ++r) {
-    fixture::RecordSpec record{0xC000 + r, {}};
-    for (std::uint32_t f = 1; f <= 12; ++f) {
-      record.values.emplace_back(f, "value " + std::to_string(r * 13 + f));
-    }
-    layout.records.push_back(std::move(record));
-  }
-  quillory::testing::write_table_file(input, layout);
+  write_big_table_file(input, 300'000);
 
   // While the run goes on, the page keeps calling a quick command and
   // drawing frames; each answer notes whether the run had ended by then.
