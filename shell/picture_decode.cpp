@@ -55,7 +55,8 @@ void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
 void on_area_updated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data) {
   auto& rows = static_cast<LoaderState*>(data)->rows_done;
   const std::size_t first = static_cast<std::size_t>(std::max(y, 0));
-  const std::size_t end = std::min(rows.size(), static_cast<std::size_t>(std::max(y + height, 0)));
+  const std::int64_t past = std::max<std::int64_t>(std::int64_t{y} + height, 0);
+  const std::size_t end = std::min(rows.size(), static_cast<std::size_t>(past));
   for (std::size_t row = first; row < end; ++row) rows[row] = true;
 }
 
@@ -124,11 +125,12 @@ std::expected<RgbPicture, DecodeFailure> decode_picture(const std::filesystem::p
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::unexpected(DecodeFailure::kUnreadable);
 
+  // Outlives the loader, whose last close may still call the handlers.
+  LoaderState state;
+  state.bytes_per_pixel = most_bytes_per_pixel(format);
   const std::unique_ptr<GdkPixbufLoader, LoaderDeleter> loader(
       gdk_pixbuf_loader_new_with_type(loader_type(format), nullptr));
   if (!loader) return std::unexpected(DecodeFailure::kUnreadable);
-  LoaderState state;
-  state.bytes_per_pixel = most_bytes_per_pixel(format);
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &state);
   g_signal_connect(loader.get(), "area-updated", G_CALLBACK(on_area_updated), &state);
 

@@ -1,28 +1,16 @@
 #include "shell/sha256_file.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace quillory::shell {
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
 };
 struct FreeDigest {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -31,25 +19,20 @@ struct FreeDigest {
 }  // namespace
 
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path) {
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-
+  // Read-only, closed on exec ("e"), so a program started meanwhile keeps nothing open.
+  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rbe"));
+  if (!file) return std::nullopt;
   const std::unique_ptr<EVP_MD_CTX, FreeDigest> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
     return std::nullopt;
   }
   std::array<unsigned char, 65536> buffer;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-    if (got < 0) {
-      // An interrupted call read nothing; any other failure ends the digest.
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    // A failed read ends the digest; no partial digest is given.
+    if (std::ferror(file.get())) return std::nullopt;
     if (got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) {
-      return std::nullopt;
-    }
+    if (EVP_DigestUpdate(context.get(), buffer.data(), got) != 1) return std::nullopt;
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
   unsigned int length = 0;

@@ -26,7 +26,7 @@ struct ProgramStart {
 class FakeProgram {
  public:
   explicit FakeProgram(const std::string& name) : old_path_(std::getenv("PATH")) {
-    std::filesystem::create_directories(bin() );
+    std::filesystem::create_directories(bin());
     std::filesystem::create_directories(records());
     const std::filesystem::path script = bin() / name;
     quillory::testing::write_file(
