@@ -3,11 +3,24 @@
 #include "shell/app_paths.h"
 #include "shell/utf8_file.h"
 
+#include <string_view>
+
 namespace quillory::shell {
 namespace {
 
 std::string read_failure(std::string_view reason) {
   return "Could not read the recovered text: " + std::string(reason);
+}
+
+// The first `max_chars` scalar values of valid UTF-8 `text`.
+std::string_view first_chars(std::string_view text, std::uint64_t max_chars) {
+  std::size_t at = 0;
+  for (std::uint64_t count = 0; count < max_chars && at < text.size(); ++count) {
+    // Skip the lead byte and its continuation bytes.
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
 }
 
 }  // namespace
@@ -35,16 +48,6 @@ std::expected<std::string, std::string> read_text_snippet(const std::string& pat
   if (!text) return std::unexpected(read_failure(text.error()));
   text->resize(first_chars(*text, max_chars).size());
   return text;
-}
-
-std::string_view first_chars(std::string_view text, std::uint64_t max_chars) {
-  std::size_t at = 0;
-  for (std::uint64_t count = 0; count < max_chars && at < text.size(); ++count) {
-    // Skip the lead byte and its continuation bytes.
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-  }
-  return text.substr(0, at);
 }
 
 }  // namespace quillory::shell

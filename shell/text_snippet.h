@@ -6,7 +6,6 @@
 #include <expected>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "shell/app_data.h"
 
@@ -21,8 +20,5 @@ std::expected<std::filesystem::path, std::string> snippet_path_guard(
 std::expected<std::string, std::string> read_text_snippet(const std::string& path,
                                                           std::uint64_t max_chars,
                                                           const AppDataResolver& app_data);
-
-// The first `max_chars` scalar values of valid UTF-8 `text`.
-std::string_view first_chars(std::string_view text, std::uint64_t max_chars);
 
 }  // namespace quillory::shell
