@@ -1,9 +1,9 @@
 #include "shell/text_snippet.h"
 
+#include <string_view>
+
 #include "shell/app_paths.h"
 #include "shell/utf8_file.h"
-
-#include <string_view>
 
 namespace quillory::shell {
 namespace {
