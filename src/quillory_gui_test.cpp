@@ -159,8 +159,11 @@ TEST(RescueRun, RunningOutOfMemoryEndsWith101NotASignal) {
   // A sparse file larger than the address space the process may use.
   { std::ofstream(tmp / "in" / "huge.fp5").put('x'); }
   fs::resize_file(tmp / "in" / "huge.fp5", 300u * 1024 * 1024);
+  // The window's libraries (WebKit, JavaScriptCore, ICU) take about 440 MiB
+  // of address space before main; the run's read of 256 MiB must not fit
+  // in what is left.
   ChildOptions limits;
-  limits.address_space = 160u * 1024 * 1024;
+  limits.address_space = 600u * 1024 * 1024;
   const ChildResult result =
       run({"--rescue-run", "--input", (tmp / "in").string(), "--report",
            (tmp / "r.json").string(), "--export-dir", (tmp / "out").string()},

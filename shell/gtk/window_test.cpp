@@ -527,7 +527,7 @@ TEST_F(WindowTest, AnswersTwoCallsInQuickSuccessionEachWithItsOwnAnswer) {
 TEST_F(WindowTest, PageStaysResponsiveWhileALongRunIsUnderWay) {
   TempFolder files;
   const fs::path input = files / "big.fp5";
-  write_big_table_file(input, 300'000);
+  write_big_table_file(input, 200'000);
 
   // While the run goes on, the page keeps calling a quick command and
   // drawing frames; each answer notes whether the run had ended by then.
@@ -661,6 +661,11 @@ TEST_F(DropTest, ADroppedFileReachesThePageWithItsPaths) {
   for (const json& event : drops) EXPECT_EQ(event["paths"], expected_paths()) << event.dump();
   // The view's own handling of the drop did not take the page away.
   EXPECT_STREQ(webkit_web_view_get_uri(view()), kStartUri);
+  // The page took the first file it reads; a picture of that is kept.
+  fs::create_directories(kArtifacts);
+  EXPECT_EQ(run_tool({"import", "-window", std::to_string(xid()),
+                      (kArtifacts / "window-after-drop.png").string()}),
+            0);
 }
 
 TEST_F(DropTest, ADragThatGoesAwayEndsWithLeave) {

@@ -3,6 +3,7 @@
 # icon, and the icon itself; nothing else is installed.
 # cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DENTRY=<desktop entry>
 #       -DICON=<built icon> -P check_install.cmake
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -20,8 +21,10 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}\nexpected: ${expected}")
 endif()
 
-if(NOT IS_EXECUTABLE "${PREFIX}/bin/quillory-gui")
-  message(FATAL_ERROR "bin/quillory-gui is not executable")
+execute_process(COMMAND "${PREFIX}/bin/quillory-gui" --rescue-run RESULT_VARIABLE status
+                OUTPUT_QUIET ERROR_QUIET)
+if(NOT status EQUAL 2)
+  message(FATAL_ERROR "the installed program does not run: ${status}")
 endif()
 foreach(pair "share/applications/com.tollerby.quillory.desktop|${ENTRY}"
              "share/icons/hicolor/256x256/apps/com.tollerby.quillory.png|${ICON}")

@@ -35,7 +35,10 @@ unset WAYLAND_DISPLAY
 # Nothing of the tests lands in the user's own folders.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
-export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="${XDG_CACHE_HOME:-$work/cache}"
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+# WebKit's processes may outlive a program that ended at once; they must not
+# write into this folder after it is gone.
+export MESA_SHADER_CACHE_DISABLE=true
 
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >/dev/null 2>&1 &
 started+=($!)
