@@ -79,9 +79,13 @@ TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheTypedPath) {
   ASSERT_NE(filter, nullptr);
   EXPECT_STREQ(gtk_file_filter_get_name(filter), "Supported files");
 
-  EXPECT_EQ(keys({"key", "ctrl+l", "sleep", "0.2", "type", "--delay", "5", file.string()}), 0);
-  EXPECT_EQ(keys({"sleep", "0.2", "key", "Return"}), 0);
-  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+  EXPECT_EQ(keys({"key", "ctrl+l", "sleep", "0.2", "type", "--delay", "10", file.string()}), 0);
+  // A Return may first be taken by the name completion that pops up.
+  for (int tries = 0; tries < 4 && !answer; ++tries) {
+    EXPECT_EQ(keys({"sleep", "0.3", "key", "Return"}), 0);
+    pump_until([&] { return answer.has_value(); }, 3);
+  }
+  ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(*answer, file.string());
 }
 

@@ -395,34 +395,6 @@ TEST_F(WindowTest, AsksTheYesNoQuestionAndAnswersTheChoice) {
   EXPECT_EQ(dialogs_->questions, (std::vector<std::string>{question, "<b>second</b> %s"}));
 }
 
-TEST_F(WindowTest, RefusesDialogArgumentsItCannotHonour) {
-  const struct {
-    const char* name;
-    json args;
-    std::string failure;
-  } cases[] = {
-      {"plugin:dialog|open", {{"multiple", true}},
-       "invalid args `multiple` for command `plugin:dialog|open`: multiple selection is not offered"},
-      {"plugin:dialog|open", {{"directory", "yes"}},
-       "invalid args `directory` for command `plugin:dialog|open`: invalid type: string, expected a boolean"},
-      {"plugin:dialog|open", {{"filters", json::array({{{"name", "a"}, {"extensions", {"x"}}},
-                                                       {{"name", "b"}, {"extensions", {"y"}}}})}},
-       "invalid args `filters` for command `plugin:dialog|open`: at most one filter is offered"},
-      {"plugin:dialog|ask", json::object(),
-       "invalid args `message` for command `plugin:dialog|ask`: missing field `message`"},
-      {"plugin:dialog|ask", {{"message", 3}},
-       "invalid args `message` for command `plugin:dialog|ask`: invalid type: number, expected a string"},
-  };
-  const std::size_t asked = dialogs_->path_requests.size() + dialogs_->questions.size();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.dump());
-    const PageCall call = invoke(c.name, c.args);
-    EXPECT_FALSE(call.ok);
-    EXPECT_EQ(call.failure, c.failure);
-  }
-  EXPECT_EQ(dialogs_->path_requests.size() + dialogs_->questions.size(), asked);
-}
-
 // ---- The four commands through the real channel.
 
 TEST_F(WindowTest, RunsEachCommandFromThePage) {
@@ -477,6 +449,9 @@ TEST_F(WindowTest, RunsEachCommandFromThePage) {
   EXPECT_EQ(starter_->started().back(), std::make_pair(std::string("xdg-open"), out.string()));
 }
 
+// Arguments are read before anything runs: a command's body does not start
+// and no dialog opens. (The commands' own texts end with the reader's
+// description; the dialogs' are given whole.)
 TEST_F(WindowTest, RefusesArgumentsThatDoNotDecode) {
   const struct {
     const char* name;
@@ -491,14 +466,29 @@ TEST_F(WindowTest, RefusesArgumentsThatDoNotDecode) {
        "invalid args `maxEdge` for command `make_thumbnails`: "},
       {"reveal_in_folder", {{"path", 7}},
        "invalid args `path` for command `reveal_in_folder`: invalid type: number, expected a string"},
+      {"plugin:dialog|open", {{"multiple", true}},
+       "invalid args `multiple` for command `plugin:dialog|open`: multiple selection is not offered"},
+      {"plugin:dialog|open", {{"directory", "yes"}},
+       "invalid args `directory` for command `plugin:dialog|open`: invalid type: string, expected a boolean"},
+      {"plugin:dialog|open", {{"filters", json::array({{{"name", "a"}, {"extensions", {"x"}}},
+                                                       {{"name", "b"}, {"extensions", {"y"}}}})}},
+       "invalid args `filters` for command `plugin:dialog|open`: at most one filter is offered"},
+      {"plugin:dialog|ask", json::object(),
+       "invalid args `message` for command `plugin:dialog|ask`: missing field `message`"},
+      {"plugin:dialog|ask", {{"message", 3}},
+       "invalid args `message` for command `plugin:dialog|ask`: invalid type: number, expected a string"},
   };
+  const std::size_t reveals = starter_->started().size();
+  const std::size_t dialogs = dialogs_->path_requests.size() + dialogs_->questions.size();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.dump());
+    SCOPED_TRACE(std::string(c.name) + " " + c.args.dump());
     const PageCall call = invoke(c.name, c.args);
     EXPECT_FALSE(call.ok);
     EXPECT_EQ(call.failure_type, "string");
     EXPECT_TRUE(call.failure.starts_with(c.failure)) << call.failure;
   }
+  EXPECT_EQ(starter_->started().size(), reveals);
+  EXPECT_EQ(dialogs_->path_requests.size() + dialogs_->questions.size(), dialogs);
 }
 
 TEST_F(WindowTest, AnswersTwoCallsInQuickSuccessionEachWithItsOwnAnswer) {
