@@ -1,0 +1,101 @@
+#include "shell/dispatch.h"
+
+#include <array>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_args.h"
+#include "shell/reveal.h"
+#include "shell/run_rescue.h"
+#include "shell/text_snippet.h"
+#include "shell/thumbnails.h"
+
+namespace quillory::shell {
+namespace {
+
+using Body = CommandReply (*)(std::string_view name, std::string_view args,
+                              const ShellServices& services);
+
+CommandReply succeeded(std::string json) { return {true, std::move(json)}; }
+CommandReply failed(std::string text) { return {false, std::move(text)}; }
+
+CommandReply run_rescue_body(std::string_view name, std::string_view json,
+                             const ShellServices& services) {
+  const auto args = read_rescue_args(json);
+  if (!args) return failed(invalid_args_text(name, args.error()));
+  const auto result = run_rescue(*args, services.app_data);
+  return result ? succeeded(run_result_json(*result)) : failed(result.error());
+}
+
+CommandReply make_thumbnails_body(std::string_view name, std::string_view json,
+                                  const ShellServices& services) {
+  const auto args = read_thumbnail_args(json);
+  if (!args) return failed(invalid_args_text(name, args.error()));
+  const auto thumbnails = make_thumbnails(args->paths, args->maxEdge, services.app_data);
+  return thumbnails ? succeeded(thumbnails_json(*thumbnails)) : failed(thumbnails.error());
+}
+
+CommandReply reveal_in_folder_body(std::string_view name, std::string_view json,
+                                   const ShellServices& services) {
+  const auto args = read_reveal_args(json);
+  if (!args) return failed(invalid_args_text(name, args.error()));
+  const auto revealed = reveal_in_folder(args->path, services.app_data, services.processes);
+  return revealed ? succeeded("null") : failed(revealed.error());
+}
+
+CommandReply read_text_snippet_body(std::string_view name, std::string_view json,
+                                    const ShellServices& services) {
+  const auto args = read_snippet_args(json);
+  if (!args) return failed(invalid_args_text(name, args.error()));
+  const auto text = read_text_snippet(args->path, args->maxChars, services.app_data);
+  if (!text) return failed(text.error());
+  return succeeded(nlohmann::json(*text).dump(-1, ' ', false,
+                                              nlohmann::json::error_handler_t::replace));
+}
+
+struct Command {
+  std::string_view name;
+  Body body;
+};
+
+// Lengths 10, 15, 16 and 17 bytes: the length alone picks the candidate.
+constexpr std::array<Command, 4> kCommands{{
+    {"run_rescue", run_rescue_body},
+    {"make_thumbnails", make_thumbnails_body},
+    {"reveal_in_folder", reveal_in_folder_body},
+    {"read_text_snippet", read_text_snippet_body},
+}};
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name.size() == name.size()) return command.name == name ? &command : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool dispatch_command(std::string_view name, std::string args_json, ShellServices services,
+                      TaskRunner& tasks, ReplyFunction reply) {
+  const Command* command = find_command(name);
+  if (command == nullptr) return false;
+  tasks.spawn([command, args = std::move(args_json), services, reply = std::move(reply)] {
+    CommandReply answer;
+    try {
+      answer = command->body(command->name, args, services);
+    } catch (const std::exception& error) {
+      // Nothing a command does is meant to throw; the page still gets an answer.
+      answer = failed("internal: command " + std::string(command->name) +
+                      " failed unexpectedly: " + error.what());
+    }
+    reply(std::move(answer));
+  });
+  return true;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+}  // namespace quillory::shell

@@ -1,0 +1,34 @@
+#include "shell/export_folder_guard.h"
+
+#include <filesystem>
+
+#include "run/path_text.h"
+
+namespace quillory::shell {
+
+std::string export_folder_refusal(std::string_view entry_name) {
+  std::string text = "That folder already has something in it (for example \u201c";
+  text += entry_name;
+  text +=
+      "\u201d), and saving here would write over files with the same names. Nothing has been "
+      "changed. Choose an empty folder \u2014 a brand-new one is perfect \u2014 or confirm you're "
+      "happy to write into this one.";
+  return text;
+}
+
+std::expected<void, std::string> export_folder_guard(bool is_export, bool overwrite_confirmed,
+                                                     const std::optional<std::string>& export_dir) {
+  if (overwrite_confirmed || !is_export || !export_dir) return {};
+  std::error_code error;
+  std::filesystem::directory_iterator entries(std::filesystem::path(*export_dir), error);
+  // A folder that cannot be listed holds nothing that could be written over
+  // yet; creating it comes later.
+  for (const std::filesystem::directory_iterator end; !error && entries != end;
+       entries.increment(error)) {
+    const std::string name = path_display_text(entries->path().filename());
+    if (!name.starts_with('.')) return std::unexpected(export_folder_refusal(name));
+  }
+  return {};
+}
+
+}  // namespace quillory::shell

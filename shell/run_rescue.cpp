@@ -1,0 +1,104 @@
+#include "shell/run_rescue.h"
+
+#include <filesystem>
+
+#include "run/fs_platform.h"
+#include "run/path_text.h"
+#include "shell/export_folder_guard.h"
+#include "shell/integrity.h"
+#include "shell/manifest_args.h"
+#include "shell/run_template.h"
+#include "shell/utf8_file.h"
+
+namespace quillory::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists_following_links(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return !error && fs::exists(status);
+}
+
+// Creates `folder` and its missing parents; an existing folder is fine, and
+// the empty path names nothing to create.
+std::error_code create_folders(const fs::path& folder) {
+  std::error_code error;
+  if (!folder.empty()) fs::create_directories(folder, error);
+  return error;
+}
+
+}  // namespace
+
+std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
+                                                 const AppDataResolver& app_data) {
+  return run_rescue(args, app_data, [](std::span<const std::string> run_args) {
+    return run_in_process(run_args);
+  });
+}
+
+std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
+                                                 const AppDataResolver& app_data,
+                                                 const InProcessRun& run) {
+  const auto working = app_data.resolve("preview-staging");
+  if (!working) return std::unexpected("Could not resolve a working folder: " + working.error());
+
+  const auto run_template = phase_arguments(args.phase);
+  if (!run_template) return std::unexpected(run_template.error());
+
+  const fs::path input(args.inputPath);
+  if (!exists_following_links(input)) {
+    return std::unexpected("The chosen item no longer exists: " + args.inputPath);
+  }
+
+  if (auto guard =
+          export_folder_guard(args.exportDir.has_value(), args.overwriteConfirmed, args.exportDir);
+      !guard) {
+    return std::unexpected(guard.error());
+  }
+
+  // Only now is anything on disk touched. A leftover that cannot be removed
+  // stays next to the new run's files.
+  std::error_code ignored;
+  fs::remove_all(*working, ignored);
+  if (const std::error_code error = create_folders(*working)) {
+    return std::unexpected("Could not prepare the working folder: " +
+                           platform::system_error_text(error));
+  }
+  const fs::path report = *working / "recovery-report.json";
+
+  std::string export_text;
+  if (args.exportDir) {
+    if (const std::error_code error = create_folders(fs::path(*args.exportDir))) {
+      return std::unexpected("Could not create the export folder: " +
+                             platform::system_error_text(error));
+    }
+    export_text = *args.exportDir;
+  } else {
+    const fs::path exports = *working / "exports";
+    if (const std::error_code error = create_folders(exports)) {
+      return std::unexpected("Could not prepare the preview folder: " +
+                             platform::system_error_text(error));
+    }
+    export_text = path_display_text(exports);
+  }
+
+  const std::vector<std::string> run_args =
+      build_run_args(*run_template, args.inputPath, path_display_text(report), export_text);
+
+  std::optional<std::string> before = integrity_before(input);
+  const RunOutput output = run(run_args);
+  IntegrityRecord integrity = integrity_after(input, std::move(before));
+
+  RunResult result;
+  result.exitCode = output.exitCode;
+  result.reportJson = read_utf8_file(report).value_or(std::string());
+  result.stderrText = output.stderrText;
+  result.stdoutText = output.stdoutText;
+  result.exportDir = args.exportDir.value_or(std::string());
+  result.integrity = std::move(integrity);
+  return result;
+}
+
+}  // namespace quillory::shell

@@ -1,0 +1,348 @@
+#include "shell/run_rescue.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "run/testing/temp_folder.h"
+#include "shell/export_folder_guard.h"
+#include "shell/sha256_file.h"
+#include "shell/testing/app_data_home.h"
+#include "shell/testing/as_other_user.h"
+#include "shell/xdg_app_data.h"
+
+namespace quillory::shell {
+namespace {
+
+using quillory::testing::folder_names;
+using quillory::testing::read_file;
+using quillory::testing::write_file;
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const std::string kSkipped = "Input is a folder \u2014 per-file checks are done by the tool itself.";
+
+// The world of one call: the data home, an input file outside it and the
+// previous run's report in the working folder.
+struct World {
+  testing::AppDataHome home;
+  XdgAppDataResolver resolver;
+  fs::path input = home.outside() / "orders.fp5";
+  fs::path old_report = home.working() / "recovery-report.json";
+
+  World() {
+    write_file(input, "database bytes");
+    fs::create_directories(home.working());
+    write_file(old_report, "old report");
+  }
+  std::string working(const char* name) const { return (home.working() / name).string(); }
+};
+
+// A stand-in run that records its argument list and can act while it runs.
+struct Recorder {
+  std::optional<Texts> seen;
+  std::function<void(const Texts&)> during = [](const Texts&) {};
+  RunOutput output{0, "", ""};
+
+  InProcessRun run() {
+    return [this](std::span<const std::string> args) {
+      seen = Texts(args.begin(), args.end());
+      during(*seen);
+      return output;
+    };
+  }
+};
+
+struct FailureCase {
+  const char* label;
+  std::function<RescueArgs(World&)> call;
+  std::function<std::string(const World&)> text;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
+class RescueFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(RescueFailure, AnswersTheTextRunsNothingAndLeavesTheWorkingFolder) {
+  World world;
+  const RescueArgs args = GetParam().call(world);
+  Recorder recorder;
+  const auto result = run_rescue(args, world.resolver, recorder.run());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), GetParam().text(world));
+  EXPECT_FALSE(recorder.seen.has_value());
+  EXPECT_EQ(read_file(world.old_report), "old report");
+  EXPECT_EQ(folder_names(world.home.working()), std::set<std::string>{"recovery-report.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RescueFailure,
+    ::testing::Values(
+        FailureCase{"no application-data folder",
+                    [](World& w) {
+                      w.home.forget();
+                      return RescueArgs{w.input.string(), std::nullopt, "preview", false};
+                    },
+                    [](const World&) { return "Could not resolve a working folder: unknown path"; }},
+        FailureCase{"unknown phase",
+                    [](World& w) { return RescueArgs{w.input.string(), std::nullopt, "Preview", false}; },
+                    [](const World&) { return "internal: unknown run phase Preview"; }},
+        FailureCase{"unknown phase comes before a missing input",
+                    [](World&) { return RescueArgs{"/nonexistent/x.fp5", std::nullopt, "", false}; },
+                    [](const World&) { return "internal: unknown run phase "; }},
+        FailureCase{"missing input",
+                    [](World& w) {
+                      return RescueArgs{(w.home.outside() / "gone.fp5").string(), std::nullopt,
+                                        "preview", false};
+                    },
+                    [](const World& w) {
+                      return "The chosen item no longer exists: " +
+                             (w.home.outside() / "gone.fp5").string();
+                    }},
+        FailureCase{"empty input",
+                    [](World&) { return RescueArgs{"", std::nullopt, "export", false}; },
+                    [](const World&) { return "The chosen item no longer exists: "; }},
+        FailureCase{"input is a dangling link",
+                    [](World& w) {
+                      fs::create_symlink(w.home.outside() / "gone.fp5", w.home.outside() / "link.fp5");
+                      return RescueArgs{(w.home.outside() / "./link.fp5").string(), std::nullopt,
+                                        "preview", false};
+                    },
+                    [](const World& w) {
+                      return "The chosen item no longer exists: " +
+                             (w.home.outside() / "./link.fp5").string();
+                    }},
+        FailureCase{"export folder with something in it",
+                    [](World& w) {
+                      fs::create_directories(w.home.outside() / "out");
+                      write_file(w.home.outside() / "out" / "orders.csv", "x");
+                      return RescueArgs{w.input.string(), (w.home.outside() / "out").string(),
+                                        "export", false};
+                    },
+                    [](const World&) { return export_folder_refusal("orders.csv"); }},
+        FailureCase{"preview phase with a full export folder is guarded too",
+                    [](World& w) {
+                      fs::create_directories(w.home.outside() / "out");
+                      write_file(w.home.outside() / "out" / "desktop.ini", "x");
+                      return RescueArgs{w.input.string(), (w.home.outside() / "out").string(),
+                                        "preview", false};
+                    },
+                    [](const World&) { return export_folder_refusal("desktop.ini"); }}));
+
+TEST(RescueFolders, WorkingFolderThatCannotBeCreated) {
+  testing::AppDataHome home;
+  write_file(home.app_folder(), "a file where the folder should be");
+  Recorder recorder;
+  const auto result = run_rescue({home.outside().string(), std::nullopt, "preview", false},
+                                 XdgAppDataResolver(), recorder.run());
+  EXPECT_EQ(result.error(), "Could not prepare the working folder: Not a directory (os error 20)");
+  EXPECT_FALSE(recorder.seen.has_value());
+}
+
+TEST(RescueFolders, ExportFolderThatCannotBeCreated) {
+  World world;
+  write_file(world.home.outside() / "file", "x");
+  Recorder recorder;
+  const auto result =
+      run_rescue({world.input.string(), (world.home.outside() / "file" / "out").string(), "export",
+                  false},
+                 world.resolver, recorder.run());
+  EXPECT_EQ(result.error(), "Could not create the export folder: Not a directory (os error 20)");
+  EXPECT_FALSE(recorder.seen.has_value());
+  // The working folder was made anew before.
+  EXPECT_TRUE(folder_names(world.home.working()).empty());
+}
+
+TEST(RescueFolders, PreviewFolderThatCannotBeCreated) {
+  // A working folder that an ordinary user can neither remove nor write in.
+  World world;
+  const bool holds = testing::holds_as_other_user([&] {
+    Recorder recorder;
+    const auto result =
+        run_rescue({world.input.string(), std::nullopt, "preview", false}, world.resolver,
+                   recorder.run());
+    return !result &&
+           result.error() == "Could not prepare the preview folder: Permission denied (os error 13)" &&
+           !recorder.seen;
+  });
+  EXPECT_TRUE(holds);
+}
+
+TEST(RescueRun, PreviewIntoTheWorkingFolder) {
+  World world;
+  write_file(world.home.working() / "leftover.csv", "x");
+  Recorder recorder;
+  recorder.during = [&](const Texts&) {
+    // The run finds a fresh working folder with only its exports folder.
+    EXPECT_EQ(folder_names(world.home.working()), std::set<std::string>{"exports"});
+    write_file(world.home.working() / "recovery-report.json", "{\"files\": [\"a \\\"b\\\"\"]}\n");
+  };
+  recorder.output = {0, "", ""};
+  const auto result =
+      run_rescue({world.input.string(), std::nullopt, "preview", false}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(*recorder.seen,
+            (Texts{"--input", world.input.string(), "--report", world.working("recovery-report.json"),
+                   "--export-dir", world.working("exports"), "--preview-rows", "5"}));
+  const std::string digest = *sha256_file_hex(world.input);
+  EXPECT_EQ(*result, (RunResult{0, "{\"files\": [\"a \\\"b\\\"\"]}\n", "", "", "",
+                                IntegrityRecord{"SHA-256", digest, digest, true, std::nullopt}}));
+}
+
+TEST(RescueRun, ExportIntoANewFolderWithItsParents) {
+  World world;
+  const std::string out = (world.home.outside() / "new" / "deeper" / "out").string();
+  Recorder recorder;
+  recorder.during = [&](const Texts&) { EXPECT_TRUE(fs::is_directory(out)); };
+  recorder.output = {4, "", "Saved 1 of 3 files."};
+  const auto result = run_rescue({world.input.string(), out, "export", false}, world.resolver,
+                                 recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(*recorder.seen, (Texts{"--input", world.input.string(), "--report",
+                                   world.working("recovery-report.json"), "--export-dir", out}));
+  EXPECT_EQ(result->exitCode, 4);
+  EXPECT_EQ(result->stderrText, "Saved 1 of 3 files.");
+  EXPECT_EQ(result->exportDir, out);
+  EXPECT_EQ(result->reportJson, "");  // the run wrote none, and the old one is gone
+  EXPECT_FALSE(fs::exists(world.home.working() / "exports"));
+}
+
+TEST(RescueRun, ConfirmedExportIntoAFullFolder) {
+  World world;
+  const fs::path out = world.home.outside() / "out";
+  fs::create_directories(out);
+  write_file(out / "orders.csv", "keep me");
+  Recorder recorder;
+  const auto result =
+      run_rescue({world.input.string(), out.string(), "preview", true}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(recorder.seen->size(), 8u);  // the preview template, with that folder
+  EXPECT_EQ((*recorder.seen)[5], out.string());
+  EXPECT_EQ(read_file(out / "orders.csv"), "keep me");
+  EXPECT_EQ(result->exportDir, out.string());
+}
+
+TEST(RescueRun, ExportPhaseWithoutAFolderUsesTheWorkingFolder) {
+  World world;
+  Recorder recorder;
+  const auto result =
+      run_rescue({world.input.string(), std::nullopt, "export", false}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(*recorder.seen, (Texts{"--input", world.input.string(), "--report",
+                                   world.working("recovery-report.json"), "--export-dir",
+                                   world.working("exports")}));
+  EXPECT_EQ(result->exportDir, "");
+}
+
+TEST(RescueRun, EmptyExportFolderTextIsAnExportThatCreatesNothing) {
+  World world;
+  const auto before = folder_names(fs::current_path());
+  Recorder recorder;
+  const auto result =
+      run_rescue({world.input.string(), std::string(), "export", false}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(recorder.seen->back(), "");
+  EXPECT_EQ((*recorder.seen)[4], "--export-dir");
+  EXPECT_EQ(result->exportDir, "");
+  EXPECT_EQ(folder_names(fs::current_path()), before);
+  EXPECT_FALSE(fs::exists(world.home.working() / "exports"));
+}
+
+TEST(RescueRun, AnInputNamedWithAPlaceholderIsRunAsChosen) {
+  World world;
+  const fs::path input = world.home.outside() / "orders {exportDir}.fp5";
+  write_file(input, "bytes");
+  Recorder recorder;
+  const auto result =
+      run_rescue({input.string(), std::nullopt, "preview", false}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ((*recorder.seen)[1], input.string());
+  EXPECT_TRUE(result->integrity->verified);
+}
+
+struct DuringCase {
+  const char* label;
+  std::function<void(const fs::path& input)> during;
+  bool verified;
+  bool skipped;
+};
+
+void PrintTo(const DuringCase& c, std::ostream* os) { *os << c.label; }
+
+class RescueIntegrity : public ::testing::TestWithParam<DuringCase> {};
+
+TEST_P(RescueIntegrity, InputTouchedDuringTheRun) {
+  World world;
+  Recorder recorder;
+  recorder.during = [&](const Texts&) { GetParam().during(world.input); };
+  const auto result =
+      run_rescue({world.input.string(), std::nullopt, "preview", false}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const IntegrityRecord& record = *result->integrity;
+  EXPECT_EQ(record.verified, GetParam().verified);
+  EXPECT_EQ(record.skipped.has_value(), GetParam().skipped);
+  if (GetParam().skipped) {
+    EXPECT_EQ(record, (IntegrityRecord{"SHA-256", "", "", false, kSkipped}));
+  } else {
+    EXPECT_EQ(record.before.size(), 64u);
+    EXPECT_EQ(record.after.size(), 64u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RescueIntegrity,
+    ::testing::Values(
+        DuringCase{"left alone", [](const fs::path&) {}, true, false},
+        DuringCase{"changed", [](const fs::path& input) { write_file(input, "changed"); }, false, false},
+        DuringCase{"removed", [](const fs::path& input) { fs::remove(input); }, false, true},
+        DuringCase{"replaced by a folder",
+                   [](const fs::path& input) {
+                     fs::remove(input);
+                     fs::create_directory(input);
+                   },
+                   false, true}));
+
+TEST(RescueRun, FolderInputTakesTheSkippedShape) {
+  World world;
+  Recorder recorder;
+  const auto result = run_rescue({world.home.outside().string(), std::nullopt, "preview", false},
+                                 world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(*result->integrity, (IntegrityRecord{"SHA-256", "", "", false, kSkipped}));
+}
+
+TEST(RescueRun, AReportThatIsNotUtf8IsReadAsEmpty) {
+  World world;
+  Recorder recorder;
+  recorder.during = [&](const Texts&) {
+    write_file(world.home.working() / "recovery-report.json", "{\"a\": \"\xff\"}");
+  };
+  const auto result =
+      run_rescue({world.input.string(), std::nullopt, "preview", false}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(result->reportJson, "");
+}
+
+TEST(RescueRealRun, PreviewAndExportOfARealFile) {
+  World world;
+  const std::string input = QUILLORY_EXAMPLE_FILE;
+  const auto preview = run_rescue({input, std::nullopt, "preview", false}, world.resolver);
+  ASSERT_TRUE(preview.has_value()) << preview.error();
+  EXPECT_EQ(preview->exitCode, 0) << preview->stderrText;
+  EXPECT_EQ(preview->stderrText, "");
+  EXPECT_TRUE(preview->reportJson.starts_with("{"));
+  EXPECT_EQ(preview->reportJson, read_file(world.home.working() / "recovery-report.json"));
+  EXPECT_EQ(preview->integrity->before, *sha256_file_hex(input));
+  EXPECT_TRUE(preview->integrity->verified);
+
+  const fs::path out = world.home.outside() / "export";
+  const auto exported = run_rescue({input, out.string(), "export", false}, world.resolver);
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  EXPECT_EQ(exported->exitCode, 0) << exported->stderrText;
+  EXPECT_FALSE(folder_names(out).empty());
+  EXPECT_EQ(exported->exportDir, out.string());
+  EXPECT_FALSE(fs::exists(world.home.working() / "exports"));
+}
+
+}  // namespace
+}  // namespace quillory::shell
