@@ -170,6 +170,26 @@ std::expected<FreshFile, std::error_code> FreshFile::create(const std::filesyste
   return FreshFile(fd);
 }
 
+std::expected<FreshFile, std::error_code> FreshFile::create_unnamed(
+    const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(last_error());
+  return FreshFile(fd);
+}
+
+bool FreshFile::can_link_unnamed() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+std::error_code FreshFile::name_as_fresh(const std::filesystem::path& path) const {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+  // Linking the descriptor itself (AT_EMPTY_PATH) needs a capability that
+  // an ordinary user lacks; its /proc entry does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return last_error();
+  }
+  return {};
+}
+
 FreshFile::~FreshFile() {
   if (fd_ >= 0) ::close(fd_);
 }
