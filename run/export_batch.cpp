@@ -1,7 +1,5 @@
 #include "run/export_batch.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "run/fs_platform.h"
+#include "run/processors.h"
 
 namespace quillory::testing_hooks {
 // Set only by tests, through run/testing/save_hooks.h: 0 follows the machine.
@@ -144,14 +143,7 @@ class SideBySide {
 
 unsigned export_threads() {
   if (testing_hooks::export_threads != 0) return testing_hooks::export_threads;
-  unsigned threads = std::thread::hardware_concurrency();
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    const unsigned usable = static_cast<unsigned>(CPU_COUNT(&allowed));
-    threads = threads == 0 ? usable : std::min(threads, usable);
-  }
-  return std::max(threads, 1u);
+  return usable_processors();
 }
 
 void save_exports(std::span<const ExportJob> jobs, const TakeOutcome& take) {
