@@ -5,10 +5,11 @@
 // to two (`taskset -c 0,1`), interleaved round by round so that a busy
 // moment of the machine hits both alike; min and median are reported.
 //
-//   rescue_run_bench [--records N] [--rounds N] [--work FOLDER] [--program PATH]
+//   rescue_run_bench [--records N] [--rounds N] [--work FOLDER] [--program PATH]...
 //
-// --program times another build of quillory-gui (an older one, say) against
-// the same input and baseline.
+// --program times another build of quillory-gui instead of this one; given
+// more than once, the builds take turns within each round (an older build
+// beside a newer one, under the same load).
 
 #include <algorithm>
 #include <chrono>
@@ -165,19 +166,20 @@ int main(int argc, char** argv) {
   std::size_t records = 600000;
   int rounds = 5;
   fs::path work = fs::temp_directory_path() / "quillory-rescue-run-bench";
-  std::string program = QUILLORY_GUI_PATH;
+  std::vector<std::string> programs;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const std::string value = argv[i + 1];
     if (option == "--records") records = std::stoul(value);
     else if (option == "--rounds") rounds = std::max(1, std::stoi(value));
     else if (option == "--work") work = value;
-    else if (option == "--program") program = value;
+    else if (option == "--program") programs.push_back(value);
     else {
       std::fprintf(stderr, "unknown option %s\n", option.c_str());
       return 2;
     }
   }
+  if (programs.empty()) programs.push_back(QUILLORY_GUI_PATH);
   fs::create_directories(work);
   // The input is kept between runs of the benchmark: building it takes longer
   // than the whole measurement.
@@ -197,7 +199,8 @@ int main(int argc, char** argv) {
   const std::vector<Setup> setups = {
       {"all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")", {}},
       {"pinned to two cores (taskset -c 0,1)", {"/usr/bin/taskset", "-c", "0,1"}}};
-  std::vector<Series> series(setups.size());
+  // series[p * setups + k]: program p in setting k.
+  std::vector<Series> series(programs.size() * setups.size());
   std::uintmax_t output_bytes = 0;
   std::size_t output_files = 0;
   const std::string load_before = load_average();
@@ -205,44 +208,50 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < setups.size(); ++k) {
       const Setup& setup = setups[k];
-      Series& s = series[k];
-      const fs::path out = work / "out";
-      fs::remove_all(out);
-      const Timed run = timed(with_prefix(setup, {program, "--rescue-run", "--input",
-                                                  input.string(), "--report",
-                                                  (work / "report.json").string(),
-                                                  "--export-dir", out.string()}),
-                              quiet);
-      if (run.exit_code != 0) {
-        std::fprintf(stderr, "quillory-gui ended with %d\n", run.exit_code);
-        return 1;
-      }
-      s.export_s.push_back(run.seconds);
-      s.peak_kib = std::max(s.peak_kib, run.peak_kib);
-      output_bytes = folder_bytes(out, output_files);
-      fs::remove_all(out);
-
-      const Timed read = timed(with_prefix(setup, {"/bin/cat", input.string()}), quiet);
-      const fs::path copy = work / "copy.bin";
-      fs::remove(copy);
-      const Timed write = timed(with_prefix(setup, {"/bin/dd", "if=/dev/zero", "of=copy.bin",
-                                                    "bs=1M", "iflag=count_bytes",
-                                                    "count=" + std::to_string(output_bytes)}),
+      for (std::size_t p = 0; p < programs.size(); ++p) {
+        Series& s = series[p * setups.size() + k];
+        const fs::path out = work / "out";
+        fs::remove_all(out);
+        const Timed run = timed(with_prefix(setup, {programs[p], "--rescue-run", "--input",
+                                                    input.string(), "--report",
+                                                    (work / "report.json").string(),
+                                                    "--export-dir", out.string()}),
                                 quiet);
-      fs::remove(copy);
-      s.read_s.push_back(read.seconds);
-      s.write_s.push_back(write.seconds);
-      s.baseline_s.push_back(read.seconds + write.seconds);
+        if (run.exit_code != 0) {
+          std::fprintf(stderr, "%s ended with %d\n", programs[p].c_str(), run.exit_code);
+          return 1;
+        }
+        s.export_s.push_back(run.seconds);
+        s.peak_kib = std::max(s.peak_kib, run.peak_kib);
+        output_bytes = folder_bytes(out, output_files);
+        fs::remove_all(out);
+
+        const Timed read = timed(with_prefix(setup, {"/bin/cat", input.string()}), quiet);
+        const fs::path copy = work / "copy.bin";
+        fs::remove(copy);
+        const Timed write = timed(with_prefix(setup, {"/bin/dd", "if=/dev/zero", "of=copy.bin",
+                                                      "bs=1M", "iflag=count_bytes",
+                                                      "count=" + std::to_string(output_bytes)}),
+                                  quiet);
+        fs::remove(copy);
+        s.read_s.push_back(read.seconds);
+        s.write_s.push_back(write.seconds);
+        s.baseline_s.push_back(read.seconds + write.seconds);
+      }
     }
   }
 
-  std::printf("program                    %s\n", program.c_str());
   std::printf("input                      %9.1f MB (%zu records x %u fields)\n", mb(input_bytes),
               records, kFields);
   std::printf("exported                   %9.1f MB in %zu files\n",
               mb(static_cast<double>(output_bytes)), output_files);
   std::printf("rounds                     %9d per setting, interleaved\n", rounds);
   std::printf("load average before/after  %s / %s\n", load_before.c_str(), load_average().c_str());
-  for (std::size_t k = 0; k < setups.size(); ++k) print_series(setups[k], series[k], input_bytes);
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    std::printf("\n== %s\n", programs[p].c_str());
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+      print_series(setups[k], series[p * setups.size() + k], input_bytes);
+    }
+  }
   return 0;
 }
