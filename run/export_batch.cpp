@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,11 @@ class SideBySide {
       : jobs_(jobs), folder_(std::move(folder)), made_(jobs.size()), done_(jobs.size(), false) {
     const std::size_t workers = std::min<std::size_t>(threads, jobs.size());
     workers_.reserve(workers);
-    for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
+    try {
+      for (std::size_t w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // No more threads to be had: those that started do all the work.
+    }
   }
   SideBySide(const SideBySide&) = delete;
   SideBySide& operator=(const SideBySide&) = delete;
@@ -94,6 +99,7 @@ class SideBySide {
   }
 
   void save_in_order(const TakeOutcome& take) {
+    if (workers_.empty()) work();
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
       MadeExport made = wait_for(i);
       if (!take(i, save_made_export(jobs_[i].target, std::move(made), jobs_[i].produce))) return;
@@ -108,10 +114,14 @@ class SideBySide {
       MadeExport made;
       if (!stop_) {
         const ExportProducer& produce = jobs_[i].produce;
-        made = make_export(folder_, [this, &produce](ByteSink& sink) {
-          StoppableSink stoppable(sink, stop_);
-          return produce(stoppable);
-        });
+        try {
+          made = make_export(folder_, [this, &produce](ByteSink& sink) {
+            StoppableSink stoppable(sink, stop_);
+            return produce(stoppable);
+          });
+        } catch (...) {
+          made.failure = std::current_exception();
+        }
       }
       {
         const std::lock_guard lock(mutex_);

@@ -184,7 +184,10 @@ MadeExport make_export(const std::filesystem::path& folder, const ExportProducer
 // written: each failure leaves what the same failure leaves there.
 std::expected<std::filesystem::path, RunError> save_made_export(
     const std::filesystem::path& target, MadeExport made, const ExportProducer& produce) {
-  if (!made.file) return save_export_stream(target, produce);
+  if (!made.file) {
+    if (made.failure) std::rethrow_exception(made.failure);
+    return save_export_stream(target, produce);
+  }
   if (auto failed = make_parent(target)) return std::unexpected(std::move(*failed));
   const std::optional<unsigned> number = first_free(target, 1);
   if (!number) return std::unexpected(every_name_taken(target));

@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -126,7 +127,13 @@ std::expected<std::size_t, std::error_code> read_in_slices(int fd, std::uint8_t*
   };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t i = 1; i < parts.size(); ++i) helpers.emplace_back(fill, std::ref(parts[i]));
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      try {
+        helpers.emplace_back(fill, std::ref(parts[i]));
+      } catch (const std::system_error&) {
+        fill(parts[i]);  // no thread to be had: this one reads the slice
+      }
+    }
     fill(parts[0]);
   }
   std::size_t total = 0;
