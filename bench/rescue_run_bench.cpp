@@ -1,17 +1,25 @@
 // Times `quillory-gui --rescue-run` exporting a large generated file, as a
 // whole process, beside the floor any export has to pay: reading the input
-// (`cat` to /dev/null) and writing as many bytes as the export wrote (`cat`
-// of a file of that size into a new file). Prints the figures and ratios.
+// (`cat` to /dev/null) and writing as many bytes as the export wrote (`dd
+// bs=1M` from /dev/zero into a new file). Both run on every core and pinned
+// to two (`taskset -c 0,1`), interleaved round by round so that a busy
+// moment of the machine hits both alike; min and median are reported.
 //
-//   rescue_run_bench [records] [work folder]
+//   rescue_run_bench [--records N] [--rounds N] [--work FOLDER] [--program PATH]...
+//
+// --program times another build of quillory-gui instead of this one; given
+// more than once, the builds take turns within each round (an older build
+// beside a newer one, under the same load).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/testing/child_process.h"
@@ -24,7 +32,6 @@ using quillory::testing::ChildOptions;
 using quillory::testing::ChildResult;
 using quillory::testing::run_child;
 
-constexpr int kRounds = 3;
 constexpr std::uint32_t kFields = 20;
 
 // 20 fields of text and number kinds; values of about 14 bytes, one in
@@ -77,10 +84,10 @@ struct Timed {
   int exit_code = 0;
 };
 
-Timed timed(const fs::path& program, const std::vector<std::string>& argv,
-            const ChildOptions& options) {
+// The child is forked from this small process, so its peak memory is its own.
+Timed timed(const std::vector<std::string>& argv, const ChildOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  const ChildResult result = run_child(program, argv, options);
+  const ChildResult result = run_child(argv.front(), argv, options);
   const auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(), result.usage.ru_maxrss,
           result.exit_code};
@@ -96,80 +103,155 @@ std::uintmax_t folder_bytes(const fs::path& folder, std::size_t& files) {
   return total;
 }
 
-double mb(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1e6; }
+double mb(double bytes) { return bytes / 1e6; }
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double minimum(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+struct Series {
+  std::vector<double> export_s;
+  std::vector<double> baseline_s;  // read + write
+  std::vector<double> read_s;
+  std::vector<double> write_s;
+  long peak_kib = 0;
+};
+
+struct Setup {
+  std::string label;
+  std::vector<std::string> prefix;  // taskset, or nothing
+};
+
+std::vector<std::string> with_prefix(const Setup& setup, std::vector<std::string> argv) {
+  std::vector<std::string> all = setup.prefix;
+  all.insert(all.end(), argv.begin(), argv.end());
+  return all;
+}
+
+void print_series(const Setup& setup, const Series& s, double input_bytes) {
+  const double peak = static_cast<double>(s.peak_kib) * 1024.0;
+  std::printf("\n%s\n", setup.label.c_str());
+  std::printf("                                 min      median\n");
+  std::printf("  quillory-gui export       %8.3f s  %8.3f s   (target <= 0.8 s on all cores)\n",
+              minimum(s.export_s), median(s.export_s));
+  std::printf("  cat input > /dev/null     %8.3f s  %8.3f s\n", minimum(s.read_s),
+              median(s.read_s));
+  std::printf("  dd bs=1M of output size   %8.3f s  %8.3f s\n", minimum(s.write_s),
+              median(s.write_s));
+  std::printf("  baseline (cat + dd)       %8.3f s  %8.3f s\n", minimum(s.baseline_s),
+              median(s.baseline_s));
+  std::printf("  export / baseline         %8.2f x  %8.2f x   (target <= 4)\n",
+              minimum(s.export_s) / minimum(s.baseline_s),
+              median(s.export_s) / median(s.baseline_s));
+  std::printf("  peak RSS                  %8.1f MB   %.2f x input   (target <= 2.5)\n", mb(peak),
+              peak / input_bytes);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t records = argc > 1 ? std::stoul(argv[1]) : 600000;
-  const fs::path work = argc > 2 ? fs::path(argv[2])
-                                 : fs::temp_directory_path() / "quillory-rescue-run-bench";
-  fs::remove_all(work);
+  std::size_t records = 600000;
+  int rounds = 5;
+  fs::path work = fs::temp_directory_path() / "quillory-rescue-run-bench";
+  std::vector<std::string> programs;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const std::string value = argv[i + 1];
+    if (option == "--records") records = std::stoul(value);
+    else if (option == "--rounds") rounds = std::max(1, std::stoi(value));
+    else if (option == "--work") work = value;
+    else if (option == "--program") programs.push_back(value);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", option.c_str());
+      return 2;
+    }
+  }
+  if (programs.empty()) programs.push_back(QUILLORY_GUI_PATH);
   fs::create_directories(work);
-  const fs::path input = work / "large.fp5";
-  {
+  // The input is kept between runs of the benchmark: building it takes longer
+  // than the whole measurement.
+  const fs::path input = work / ("large-" + std::to_string(records) + ".fp5");
+  if (!fs::exists(input)) {
     const auto bytes = build_input(records);
     std::ofstream(input, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  const std::uintmax_t input_bytes = fs::file_size(input);
+  const double input_bytes = static_cast<double>(fs::file_size(input));
 
-  const fs::path cat = "/bin/cat";
   ChildOptions quiet;
   quiet.discard_output = true;
-  run_child(cat, {"cat", input.string()}, quiet);  // warm the page cache
+  quiet.working_folder = work;
+  run_child("/bin/cat", {"/bin/cat", input.string()}, quiet);  // warm the page cache
 
-  Timed best_export{1e9, 0, 0};
-  Timed best_read{1e9, 0, 0};
-  Timed best_write{1e9, 0, 0};
+  const std::vector<Setup> setups = {
+      {"all cores (" + std::to_string(std::thread::hardware_concurrency()) + ")", {}},
+      {"pinned to two cores (taskset -c 0,1)", {"/usr/bin/taskset", "-c", "0,1"}}};
+  // series[p * setups + k]: program p in setting k.
+  std::vector<Series> series(programs.size() * setups.size());
   std::uintmax_t output_bytes = 0;
   std::size_t output_files = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const fs::path out = work / ("out" + std::to_string(round));
-    const Timed run = timed(QUILLORY_GUI_PATH,
-                            {"quillory-gui", "--rescue-run", "--input", input.string(), "--report",
-                             (work / "report.json").string(), "--export-dir", out.string()},
-                            quiet);
-    if (run.exit_code != 0) {
-      std::fprintf(stderr, "quillory-gui ended with %d\n", run.exit_code);
-      return 1;
-    }
-    if (run.seconds < best_export.seconds) best_export.seconds = run.seconds;
-    best_export.peak_kib = std::max(best_export.peak_kib, run.peak_kib);
-    output_bytes = folder_bytes(out, output_files);
+  const std::string load_before = load_average();
 
-    // A file of as many bytes as the export wrote, copied by a plain process.
-    const fs::path blob = work / "outputs.bin";
-    if (round == 0) {
-      std::ofstream joined(blob, std::ios::binary);
-      for (const auto& entry : fs::directory_iterator(out)) {
-        joined << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+      const Setup& setup = setups[k];
+      for (std::size_t p = 0; p < programs.size(); ++p) {
+        Series& s = series[p * setups.size() + k];
+        const fs::path out = work / "out";
+        fs::remove_all(out);
+        const Timed run = timed(with_prefix(setup, {programs[p], "--rescue-run", "--input",
+                                                    input.string(), "--report",
+                                                    (work / "report.json").string(),
+                                                    "--export-dir", out.string()}),
+                                quiet);
+        if (run.exit_code != 0) {
+          std::fprintf(stderr, "%s ended with %d\n", programs[p].c_str(), run.exit_code);
+          return 1;
+        }
+        s.export_s.push_back(run.seconds);
+        s.peak_kib = std::max(s.peak_kib, run.peak_kib);
+        output_bytes = folder_bytes(out, output_files);
+        fs::remove_all(out);
+
+        const Timed read = timed(with_prefix(setup, {"/bin/cat", input.string()}), quiet);
+        const fs::path copy = work / "copy.bin";
+        fs::remove(copy);
+        const Timed write = timed(with_prefix(setup, {"/bin/dd", "if=/dev/zero", "of=copy.bin",
+                                                      "bs=1M", "iflag=count_bytes",
+                                                      "count=" + std::to_string(output_bytes)}),
+                                  quiet);
+        fs::remove(copy);
+        s.read_s.push_back(read.seconds);
+        s.write_s.push_back(write.seconds);
+        s.baseline_s.push_back(read.seconds + write.seconds);
       }
     }
-    fs::remove_all(out);
-    const Timed read = timed(cat, {"cat", input.string()}, quiet);
-    best_read.seconds = std::min(best_read.seconds, read.seconds);
-    ChildOptions to_file;
-    to_file.working_folder = work;
-    const fs::path copy = work / "copy.bin";
-    const Timed write = timed("/bin/sh", {"sh", "-c", "cat outputs.bin > copy.bin"}, to_file);
-    best_write.seconds = std::min(best_write.seconds, write.seconds);
-    fs::remove(copy);
   }
 
-  const double floor = best_read.seconds + best_write.seconds;
-  const double peak_bytes = static_cast<double>(best_export.peak_kib) * 1024.0;
   std::printf("input                      %9.1f MB (%zu records x %u fields)\n", mb(input_bytes),
               records, kFields);
-  std::printf("exported                   %9.1f MB in %zu files\n", mb(output_bytes), output_files);
-  std::printf("cat input > /dev/null      %9.3f s\n", best_read.seconds);
-  std::printf("copy of the output bytes   %9.3f s\n", best_write.seconds);
-  std::printf("quillory-gui export        %9.3f s   (target < 2.2 s)\n", best_export.seconds);
-  std::printf("export / (read + write)    %9.2f x   (target <= 3)\n", best_export.seconds / floor);
-  std::printf("peak RSS                   %9.1f MB\n", peak_bytes / 1e6);
-  std::printf("peak RSS / input           %9.2f x   (target <= 4)\n",
-              peak_bytes / static_cast<double>(input_bytes));
-  std::printf("best of %d rounds\n", kRounds);
-  fs::remove_all(work);
+  std::printf("exported                   %9.1f MB in %zu files\n",
+              mb(static_cast<double>(output_bytes)), output_files);
+  std::printf("rounds                     %9d per setting, interleaved\n", rounds);
+  std::printf("load average before/after  %s / %s\n", load_before.c_str(), load_average().c_str());
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    std::printf("\n== %s\n", programs[p].c_str());
+    for (std::size_t k = 0; k < setups.size(); ++k) {
+      print_series(setups[k], series[p * setups.size() + k], input_bytes);
+    }
+  }
   return 0;
 }

@@ -42,7 +42,7 @@ std::uint16_t read16(const std::string& bytes, std::size_t at) {
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
-// The bit-at-a-time definition, to check the table-driven one against.
+// The bit-at-a-time definition, to check the fast one against.
 std::uint32_t reference_crc32(std::string_view bytes) {
   std::uint32_t crc = 0xFFFFFFFF;
   for (const char c : bytes) {
@@ -58,8 +58,8 @@ TEST(Crc32, KnownValues) {
   EXPECT_EQ(crc32("abc"), 0x352441C2u);
 }
 
-// Lengths on both sides of the point where the work splits into interleaved
-// streams, and continuation from a CRC in the middle.
+// Short lengths, lengths on both sides of the wide vector steps, starts off
+// any alignment, and continuation from a CRC in the middle.
 TEST(Crc32, MatchesTheDefinitionAtEveryLengthAndSplit) {
   std::string data;
   std::uint32_t state = 12345;
@@ -72,7 +72,7 @@ TEST(Crc32, MatchesTheDefinitionAtEveryLengthAndSplit) {
   for (std::size_t length = 3000; length <= 3200; length += 5) lengths.push_back(length);
   for (std::size_t length = 9000; length <= data.size(); length += 997) lengths.push_back(length);
   for (const std::size_t length : lengths) {
-    const std::string_view part(data.data(), length);
+    const std::string_view part(data.data() + length % 5, length - length % 5);
     const std::uint32_t expected = reference_crc32(part);
     EXPECT_EQ(crc32(part), expected) << length;
     for (const std::size_t split : {length / 3, length - std::min<std::size_t>(length, 5000)}) {

@@ -113,6 +113,9 @@ class RecordList {
   std::size_t size() const { return rids_.size(); }
   bool empty() const { return rids_.empty(); }
   DbRecord operator[](std::size_t i) const;
+  // Stored values in all records, and the bytes of their texts.
+  std::size_t value_count() const { return fields_.size(); }
+  std::size_t text_bytes() const { return pool_.size(); }
   iterator begin() const { return {this, 0}; }
   iterator end() const { return {this, size()}; }
 

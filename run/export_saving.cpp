@@ -109,6 +109,42 @@ std::optional<RunError> write_partial(const std::filesystem::path& partial,
   return std::nullopt;
 }
 
+// The parent folder, as the first step of every save.
+std::optional<RunError> make_parent(const std::filesystem::path& target) {
+  const std::filesystem::path parent = target.parent_path();
+  if (parent.empty()) return std::nullopt;
+  std::error_code error;
+  std::filesystem::create_directories(parent, error);
+  if (error) return RunError::io(parent, error);
+  return std::nullopt;
+}
+
+// Renames the written `partial` onto the free name `number`, or the next
+// free one when someone takes that name first.
+std::expected<std::filesystem::path, RunError> move_into_place(
+    const std::filesystem::path& target, unsigned number, const std::filesystem::path& partial) {
+  std::filesystem::path final_path = candidate(target, number);
+  for (;;) {
+    if (testing_hooks::before_export_rename != nullptr) {
+      testing_hooks::before_export_rename(final_path);
+    }
+    const std::error_code error = platform::rename_no_replace(partial, final_path);
+    if (!error) return final_path;
+    if (error != std::errc::file_exists) {
+      discard(partial);
+      return std::unexpected(RunError::io(std::move(final_path), error));
+    }
+    // Someone took the name after it was found free: the next one then.
+    const std::optional<unsigned> next = first_free(target, number + 1);
+    if (!next) {
+      discard(partial);
+      return std::unexpected(every_name_taken(target));
+    }
+    number = *next;
+    final_path = candidate(target, number);
+  }
+}
+
 }  // namespace
 
 std::expected<std::filesystem::path, RunError> save_export_file(
@@ -122,37 +158,60 @@ std::expected<std::filesystem::path, RunError> save_export_file(
 std::expected<std::filesystem::path, RunError> save_export_stream(
     const std::filesystem::path& target, const ExportProducer& produce,
     std::uint64_t size_floor) {
-  const std::filesystem::path parent = target.parent_path();
-  if (!parent.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(parent, error);
-    if (error) return std::unexpected(RunError::io(parent, error));
-  }
+  if (auto failed = make_parent(target)) return std::unexpected(std::move(*failed));
   if (auto refused = check_room(target, size_floor)) return std::unexpected(std::move(*refused));
-  std::optional<unsigned> number = first_free(target, 1);
+  const std::optional<unsigned> number = first_free(target, 1);
   if (!number) return std::unexpected(every_name_taken(target));
-  std::filesystem::path final_path = candidate(target, *number);
-  const std::filesystem::path partial = partial_path(final_path);
+  const std::filesystem::path partial = partial_path(candidate(target, *number));
   if (auto failed = write_partial(partial, produce)) return std::unexpected(std::move(*failed));
+  return move_into_place(target, *number, partial);
+}
 
-  for (;;) {
-    if (testing_hooks::before_export_rename != nullptr) {
-      testing_hooks::before_export_rename(final_path);
-    }
-    const std::error_code error = platform::rename_no_replace(partial, final_path);
-    if (!error) return final_path;
-    if (error != std::errc::file_exists) {
-      discard(partial);
-      return std::unexpected(RunError::io(std::move(final_path), error));
-    }
-    // Someone took the name after it was found free: the next one then.
-    number = first_free(target, *number + 1);
-    if (!number) {
-      discard(partial);
-      return std::unexpected(every_name_taken(target));
-    }
-    final_path = candidate(target, *number);
+MadeExport make_export(const std::filesystem::path& folder, const ExportProducer& produce) {
+  MadeExport made;
+  auto file = platform::FreshFile::create_unnamed(folder);
+  if (!file) return made;
+  made.file = std::make_unique<FileSink>(std::move(*file));
+  try {
+    made.refusal = produce(*made.file);
+  } catch (...) {
+    made.failure = std::current_exception();
   }
+  return made;
+}
+
+// The steps of save_export_stream in its order, with the bytes already
+// written: each failure leaves what the same failure leaves there.
+std::expected<std::filesystem::path, RunError> save_made_export(
+    const std::filesystem::path& target, MadeExport made, const ExportProducer& produce) {
+  if (!made.file) {
+    if (made.failure) std::rethrow_exception(made.failure);
+    return save_export_stream(target, produce);
+  }
+  if (auto failed = make_parent(target)) return std::unexpected(std::move(*failed));
+  const std::optional<unsigned> number = first_free(target, 1);
+  if (!number) return std::unexpected(every_name_taken(target));
+  const std::filesystem::path partial = partial_path(candidate(target, *number));
+  // Making the file at its temporary name comes first there, so its errors
+  // win over those of the writing.
+  if (const std::error_code error = made.file->file().name_as_fresh(partial)) {
+    discard(partial);
+    return std::unexpected(RunError::io(partial, error));
+  }
+  if (made.failure) {
+    made.file->close();
+    discard(partial);
+    std::rethrow_exception(made.failure);
+  }
+  if (const std::error_code error = made.file->close()) {
+    discard(partial);
+    return std::unexpected(RunError::io(partial, error));
+  }
+  if (made.refusal) {
+    discard(partial);
+    return std::unexpected(RunError::message(std::move(*made.refusal)));
+  }
+  return move_into_place(target, *number, partial);
 }
 
 std::optional<RunError> replace_file_whole(const std::filesystem::path& path,

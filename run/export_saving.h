@@ -4,14 +4,17 @@
 // replaces the earlier report at its path the same safe way.
 
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "exports/byte_sink.h"
+#include "run/file_sink.h"
 #include "run/run_error.h"
 
 namespace quillory {
@@ -38,6 +41,27 @@ using ExportProducer = std::function<std::optional<std::string>(ByteSink&)>;
 std::expected<std::filesystem::path, RunError> save_export_stream(
     const std::filesystem::path& target, const ExportProducer& produce,
     std::uint64_t size_floor = 0);
+
+// An export made ahead of its turn to be saved: its bytes in a file that has
+// no name yet, in the folder it will be saved in, or what stopped them.
+struct MadeExport {
+  std::unique_ptr<FileSink> file;  // absent when no unnamed file could be made
+  std::optional<std::string> refusal;
+  std::exception_ptr failure;      // what the producer threw
+};
+
+// Runs `produce` into a new unnamed file in `folder`. Touches no name there.
+MadeExport make_export(const std::filesystem::path& folder, const ExportProducer& produce);
+
+// Saves a made export exactly as save_export_stream would have saved it at
+// this point (without the room check, which the caller settled for all its
+// exports before making them): the same free name, the same
+// ".<name>.partial" (a stale one is replaced, a folder there fails the
+// save), the same errors, and the same files left behind. What the producer
+// threw is thrown here. Where no unnamed file could be made, the export is
+// streamed now through `produce`.
+std::expected<std::filesystem::path, RunError> save_made_export(
+    const std::filesystem::path& target, MadeExport made, const ExportProducer& produce);
 
 // Writes `bytes` to a fresh ".<name>.partial" beside `path`, then renames it
 // onto `path`, replacing what is there: the path holds either what it held

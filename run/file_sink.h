@@ -18,6 +18,9 @@ class FileSink final : public ByteSink {
 
   // Closes the file; the first error of a write, a patch or the close.
   std::error_code close();
+  // The first error of a write or a patch so far.
+  std::error_code error() const { return error_; }
+  const platform::FreshFile& file() const { return file_; }
 
  private:
   platform::FreshFile file_;

@@ -13,7 +13,12 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
+
+#include "run/processors.h"
 
 namespace quillory::platform {
 namespace {
@@ -56,21 +61,90 @@ std::expected<std::size_t, std::error_code> read_into(int fd, std::uint8_t* data
   return got;
 }
 
-// A private anonymous mapping for file bytes. Large ones ask for huge pages
-// and are populated in one call: touching a fresh page at a time costs far
-// more than the read itself. Failing to map is running out of memory.
-std::uint8_t* map_buffer(std::size_t size) {
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+// Faults in [data, data + size) in one call: touching a fresh page at a time
+// costs far more than the read itself. Advice only: a kernel without it
+// leaves the pages to fault in.
+void populate(std::uint8_t* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  if (size != 0) ::madvise(data, size, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+// A private anonymous mapping for file bytes; large ones ask for huge pages
+// and are populated unless the caller does that itself. Failing to map is
+// running out of memory.
+std::uint8_t* map_buffer(std::size_t size, bool populated = true) {
   void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (data == MAP_FAILED) throw std::bad_alloc();
-  constexpr std::size_t kHugePage = 2 * 1024 * 1024;
   if (size >= kHugePage) {
-    // Advice only: a kernel without either leaves the pages to fault in.
     ::madvise(data, size, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(data, size, MADV_POPULATE_WRITE);
-#endif
+    if (populated) populate(static_cast<std::uint8_t*>(data), size);
   }
   return static_cast<std::uint8_t*>(data);
+}
+
+// From this size on, the start of a file is read by several threads, each
+// faulting in and filling its own slice: zeroing fresh pages and copying
+// from the page cache both go at about one core's speed per thread.
+constexpr std::size_t kSlicedFrom = 32 * 1024 * 1024;
+constexpr unsigned kMostSlices = 4;
+
+// Fills [data, data + size) from offset 0 of `fd` in slices read at once.
+// Returns how many bytes from the start arrived without a gap; a file
+// shorter than `size` ends the count where it ends.
+std::expected<std::size_t, std::error_code> read_in_slices(int fd, std::uint8_t* data,
+                                                           std::size_t size, unsigned slices) {
+  // Slices on huge-page bounds, so that no page is faulted in by two threads.
+  const std::size_t step = (size / slices + kHugePage - 1) / kHugePage * kHugePage;
+  struct Slice {
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    std::size_t got = 0;
+    int error = 0;
+  };
+  std::vector<Slice> parts;
+  for (std::size_t begin = 0; begin < size; begin += step) {
+    parts.push_back({begin, std::min(step, size - begin)});
+  }
+  const auto fill = [fd, data](Slice& part) {
+    populate(data + part.begin, part.length);
+    while (part.got < part.length) {
+      const std::size_t at = part.begin + part.got;
+      const ssize_t n = ::pread(fd, data + at, part.length - part.got, static_cast<off_t>(at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        part.error = errno;
+        return;
+      }
+      if (n == 0) return;
+      part.got += static_cast<std::size_t>(n);
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      try {
+        helpers.emplace_back(fill, std::ref(parts[i]));
+      } catch (const std::system_error&) {
+        fill(parts[i]);  // no thread to be had: this one reads the slice
+      }
+    }
+    fill(parts[0]);
+  }
+  std::size_t total = 0;
+  for (const Slice& part : parts) {
+    if (part.error != 0) return std::unexpected(std::error_code(part.error, std::system_category()));
+  }
+  for (const Slice& part : parts) {
+    total += part.got;
+    if (part.got < part.length) break;
+  }
+  return total;
 }
 
 FileTime file_time(const struct statx_timestamp& t) {
@@ -111,8 +185,21 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
   if (capacity == 0) capacity = std::min<std::size_t>(64 * 1024, limit);
   FileBytes result;
   if (capacity == 0) return result;
-  result.data_ = map_buffer(capacity);
-  result.capacity_ = capacity;
+  const unsigned slices = std::min(usable_processors(), kMostSlices);
+  if (capacity >= kSlicedFrom && slices > 1) {
+    result.data_ = map_buffer(capacity, false);
+    result.capacity_ = capacity;
+    const auto got = read_in_slices(fd.get(), result.data_, capacity, slices);
+    if (!got) return std::unexpected(got.error());
+    result.size_ = *got;
+    // The rest, as a file that changes under the read gives it, goes on in order.
+    if (::lseek(fd.get(), static_cast<off_t>(result.size_), SEEK_SET) < 0) {
+      return std::unexpected(last_error());
+    }
+  } else {
+    result.data_ = map_buffer(capacity);
+    result.capacity_ = capacity;
+  }
   for (;;) {
     const auto got = read_into(fd.get(), result.data_ + result.size_, capacity - result.size_);
     if (!got) return std::unexpected(got.error());
@@ -168,6 +255,26 @@ std::expected<FreshFile, std::error_code> FreshFile::create(const std::filesyste
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::unexpected(last_error());
   return FreshFile(fd);
+}
+
+std::expected<FreshFile, std::error_code> FreshFile::create_unnamed(
+    const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(last_error());
+  return FreshFile(fd);
+}
+
+bool FreshFile::can_link_unnamed() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+std::error_code FreshFile::name_as_fresh(const std::filesystem::path& path) const {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+  // Linking the descriptor itself (AT_EMPTY_PATH) needs a capability that
+  // an ordinary user lacks; its /proc entry does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return last_error();
+  }
+  return {};
 }
 
 FreshFile::~FreshFile() {

@@ -53,6 +53,13 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
 class FreshFile {
  public:
   static std::expected<FreshFile, std::error_code> create(const std::filesystem::path& path);
+  // A file without a name in `folder`: it vanishes when closed unless
+  // link_to gave it a name first. Fails where the file system keeps no such
+  // files.
+  static std::expected<FreshFile, std::error_code> create_unnamed(
+      const std::filesystem::path& folder);
+  // True where unnamed files can be given a name (which goes through /proc).
+  static bool can_link_unnamed();
   FreshFile(FreshFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   FreshFile& operator=(FreshFile&&) = delete;
   FreshFile(const FreshFile&) = delete;
@@ -65,6 +72,10 @@ class FreshFile {
   std::error_code write_at(std::uint64_t offset, std::string_view bytes);
   // Closes now and reports what close said (a late write error shows here).
   std::error_code close();
+  // Gives an unnamed file the name `path` the way create() makes a fresh
+  // file there: whatever is at the name is unlinked first (a folder there is
+  // the error), and the link is never made over an entry. The file stays open.
+  std::error_code name_as_fresh(const std::filesystem::path& path) const;
 
  private:
   explicit FreshFile(int fd) : fd_(fd) {}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "run/testing/temp_folder.h"
 
 namespace quillory {
@@ -86,6 +88,76 @@ TEST(FileId, SameFileThroughLinksAndOnlyThen) {
   EXPECT_EQ(platform::file_id(tmp / "." / "in.fp5"), id);
   EXPECT_NE(platform::file_id(tmp / "other.fp5"), id);
   EXPECT_FALSE(platform::file_id(tmp / "gone"));
+}
+
+struct ReadCase {
+  const char* label;
+  std::size_t size;
+  std::size_t limit;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
+
+class ReadPrefix : public ::testing::TestWithParam<ReadCase> {};
+
+// Large files are read in slices side by side; the bytes must come out in
+// their order, and stop at the limit.
+TEST_P(ReadPrefix, GivesTheFirstBytesInOrder) {
+  const ReadCase& c = GetParam();
+  TempFolder tmp;
+  std::string bytes(c.size, '\0');
+  std::uint32_t state = 7;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 16);
+  }
+  write_file(tmp / "in.fp5", bytes);
+  const auto read = platform::read_file_prefix(tmp / "in.fp5", c.limit);
+  ASSERT_TRUE(read) << read.error().message();
+  const auto got = read->bytes();
+  ASSERT_EQ(got.size(), std::min(c.size, c.limit));
+  EXPECT_EQ(std::memcmp(got.data(), bytes.data(), got.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadPrefix,
+    ::testing::Values(ReadCase{"empty", 0, 1000}, ReadCase{"small", 5000, 1 << 30},
+                      ReadCase{"sliced", (40 << 20) + 12345, 1 << 30},
+                      ReadCase{"sliced_up_to_the_limit", (40 << 20) + 12345, (33 << 20) + 7},
+                      ReadCase{"limit_below_slicing", (40 << 20), (1 << 20) + 3}),
+    [](const auto& tc) { return std::string(tc.param.label); });
+
+TEST(ReadPrefix, MissingFileIsTheError) {
+  TempFolder tmp;
+  const auto read = platform::read_file_prefix(tmp / "gone.fp5", 100);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), std::errc::no_such_file_or_directory);
+}
+
+// A file without a name takes bytes, gets a name only when asked, and
+// never takes one that is in use.
+TEST(UnnamedFile, NamedOnlyWhenAskedAndNeverOverAnEntry) {
+  TempFolder tmp;
+  ASSERT_TRUE(platform::FreshFile::can_link_unnamed());
+  auto file = platform::FreshFile::create_unnamed(tmp.path());
+  ASSERT_TRUE(file) << file.error().message();
+  EXPECT_FALSE(file->append("made ahead"));
+  EXPECT_TRUE(folder_names(tmp.path()).empty());
+
+  write_file(tmp / "stale", "stale");
+  EXPECT_FALSE(file->name_as_fresh(tmp / "stale"));  // a stale file at the name goes
+  EXPECT_EQ(read_file(tmp / "stale"), "made ahead");
+  fs::create_directory(tmp / "folder");
+  EXPECT_EQ(file->name_as_fresh(tmp / "folder"), std::errc::is_a_directory);
+  EXPECT_TRUE(fs::is_empty(tmp / "folder"));
+  EXPECT_FALSE(file->close());
+
+  // Closed without a name, it is gone.
+  auto dropped = platform::FreshFile::create_unnamed(tmp.path());
+  ASSERT_TRUE(dropped);
+  EXPECT_FALSE(dropped->append("dropped"));
+  EXPECT_FALSE(dropped->close());
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"folder", "stale"}));
 }
 
 TEST(FreeSpace, KnownForAFolderAndAbsentForNone) {

@@ -8,6 +8,8 @@
 #include "exports/schema_txt.h"
 #include "exports/xlsx.h"
 #include "reader/fp_reader.h"
+#include "run/export_batch.h"
+#include "run/export_ceilings.h"
 #include "run/export_floors.h"
 #include "run/export_names.h"
 #include "run/export_saving.h"
@@ -90,17 +92,6 @@ RecoveredFile preview(const ParsedFile& parsed, std::uint64_t rows) {
   return file;
 }
 
-// Saves one export as `produce` streams it and records where it went; the
-// error text of a failed save becomes the file's message.
-std::optional<std::string> save(const std::filesystem::path& target, const ExportProducer& produce,
-                                std::uint64_t size_floor,
-                                std::optional<std::filesystem::path>& saved_as) {
-  auto saved = save_export_stream(target, produce, size_floor);
-  if (!saved) return run_error_text(saved.error());
-  saved_as = std::move(*saved);
-  return std::nullopt;
-}
-
 std::vector<std::string> export_notes(const ParsedFile& parsed,
                                       std::optional<std::string> workbook_note) {
   const Totals totals = totals_of(parsed.tables);
@@ -130,83 +121,97 @@ FileRejection failed_save(std::string message, RecoveredFile&& so_far) {
   return rejection;
 }
 
-// Saves the workbook unless a limit of its format stands in the way; such a
-// limit gives the note that says so instead of failing the file.
-std::optional<std::string> save_workbook(std::span<const DbTable* const> tables,
-                                         const std::filesystem::path& target,
-                                         std::optional<std::filesystem::path>& saved_as,
-                                         std::optional<std::string>& note) {
-  if (auto problem = workbook_grid_problem(tables)) {
-    note = texts::workbook_not_written_note(*problem);
-    return std::nullopt;
+std::string csv_name(const std::string& stem, std::size_t i, std::size_t table_count) {
+  std::string name = stem;
+  if (table_count != 1) {
+    name += ".table";
+    name += std::to_string(i + 1);
   }
-  std::optional<std::string> refusal;
-  const auto workbook = [tables, &refusal](ByteSink& sink) -> std::optional<std::string> {
-    auto streamed = stream_xlsx(tables, sink, testing_hooks::workbook_zip_limit);
-    if (!streamed) refusal = streamed.error();
-    return refusal;
-  };
-  auto error = save(target, workbook, xlsx_size_floor(tables), saved_as);
-  if (error && refusal) {
-    note = texts::workbook_not_written_note(*refusal);
-    return std::nullopt;
-  }
-  return error;
+  name += ".csv";
+  return name;
 }
 
-// Each export is streamed into its file through one reused buffer, so none
-// of them is held whole in memory beside the tables.
+// Every table is saved as CSV, then the workbook (unless a limit of its
+// format stands in the way, which gives a note instead of a failure), the
+// JSON export and the schema listing, in that order. Each export is
+// streamed into its file through one reused buffer, so none of them is held
+// whole in memory beside the tables.
 FileOutcome export_all(const ParsedFile& parsed, const std::filesystem::path& export_dir,
                        const std::string& stem) {
-  RecoveredFile file;
   const std::size_t table_count = parsed.tables.size();
+  const std::vector<const DbTable*> tables = non_empty_tables(std::span<const DbTable>(parsed.tables));
+
+  std::vector<ExportJob> jobs;
+  jobs.reserve(table_count + 3);
   for (std::size_t i = 0; i < table_count; ++i) {
     const DbTable& table = parsed.tables[i];
-    std::string name = stem;
-    if (table_count != 1) {
-      name += ".table";
-      name += std::to_string(i + 1);
-    }
-    name += ".csv";
-    TableReport report;
-    report.name = table.name;
-    report.field_count = table.fields.size();
-    report.record_count = table.records.size();
-    const auto csv = [&table](ByteSink& sink) -> std::optional<std::string> {
-      stream_table_csv(table, sink);
-      return std::nullopt;
-    };
-    if (auto error = save(join_export_path(export_dir, std::move(name)), csv,
-                          csv_size_floor(table), report.csv_path)) {
-      return failed_save(std::move(*error), std::move(file));
-    }
-    file.tables.push_back(std::move(report));
+    jobs.push_back({join_export_path(export_dir, csv_name(stem, i, table_count)),
+                    [&table](ByteSink& sink) -> std::optional<std::string> {
+                      stream_table_csv(table, sink);
+                      return std::nullopt;
+                    },
+                    csv_size_floor(table), csv_size_ceiling(table)});
   }
-
-  const std::vector<const DbTable*> tables = non_empty_tables(std::span<const DbTable>(parsed.tables));
   std::optional<std::string> workbook_note;
+  // Written by the workbook's producer, read once its save is over.
+  std::optional<std::string> workbook_refusal;
+  std::optional<std::size_t> workbook_job;
   if (!tables.empty()) {
-    if (auto error = save_workbook(tables, join_export_path(export_dir, stem + ".xlsx"),
-                                   file.xlsx_path, workbook_note)) {
-      return failed_save(std::move(*error), std::move(file));
+    if (auto problem = workbook_grid_problem(tables)) {
+      workbook_note = texts::workbook_not_written_note(*problem);
+    } else {
+      workbook_job = jobs.size();
+      jobs.push_back({join_export_path(export_dir, stem + ".xlsx"),
+                      [&tables, &workbook_refusal](ByteSink& sink) -> std::optional<std::string> {
+                        auto streamed =
+                            stream_xlsx(tables, sink, testing_hooks::workbook_zip_limit);
+                        if (!streamed) workbook_refusal = streamed.error();
+                        return workbook_refusal;
+                      },
+                      xlsx_size_floor(tables), xlsx_size_ceiling(tables)});
     }
   }
-  const auto json = [&tables](ByteSink& sink) -> std::optional<std::string> {
-    stream_tables_json(tables, sink);
-    return std::nullopt;
-  };
-  if (auto error = save(join_export_path(export_dir, stem + ".json"), json,
-                        json_size_floor(tables), file.json_path)) {
-    return failed_save(std::move(*error), std::move(file));
-  }
-  const auto schema = [&tables](ByteSink& sink) -> std::optional<std::string> {
-    sink.write(render_schema_txt(tables));
-    return std::nullopt;
-  };
-  if (auto error = save(join_export_path(export_dir, stem + ".SCHEMA.txt"), schema, 0,
-                        file.schema_path)) {
-    return failed_save(std::move(*error), std::move(file));
-  }
+  const std::size_t json_job = jobs.size();
+  jobs.push_back({join_export_path(export_dir, stem + ".json"),
+                  [&tables](ByteSink& sink) -> std::optional<std::string> {
+                    stream_tables_json(tables, sink);
+                    return std::nullopt;
+                  },
+                  json_size_floor(tables), json_size_ceiling(tables)});
+  const std::size_t schema_job = jobs.size();
+  jobs.push_back({join_export_path(export_dir, stem + ".SCHEMA.txt"),
+                  [&tables](ByteSink& sink) -> std::optional<std::string> {
+                    sink.write(render_schema_txt(tables));
+                    return std::nullopt;
+                  },
+                  0, schema_size_ceiling(tables)});
+
+  RecoveredFile file;
+  std::optional<std::string> failure;
+  save_exports(jobs, [&](std::size_t job, SaveOutcome outcome) {
+    if (!outcome) {
+      if (job == workbook_job && workbook_refusal) {
+        workbook_note = texts::workbook_not_written_note(*workbook_refusal);
+        return true;
+      }
+      failure = run_error_text(outcome.error());
+      return false;
+    }
+    if (job < table_count) {
+      const DbTable& table = parsed.tables[job];
+      file.tables.push_back(TableReport{table.name, {}, {}, std::move(*outcome),
+                                        table.fields.size(), table.records.size()});
+    } else if (job == workbook_job) {
+      file.xlsx_path = std::move(*outcome);
+    } else if (job == json_job) {
+      file.json_path = std::move(*outcome);
+    } else if (job == schema_job) {
+      file.schema_path = std::move(*outcome);
+    }
+    return true;
+  });
+  if (failure) return failed_save(std::move(*failure), std::move(file));
+
   file.integrity_notes = export_notes(parsed, std::move(workbook_note));
   file.limitations = {std::string(texts::kScopeLimitation), std::string(texts::kTextLimitation)};
   file.creator = parsed.creator;

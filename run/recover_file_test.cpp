@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <map>
 
 #include "exports/csv.h"
 #include "exports/json_export.h"
@@ -430,7 +431,9 @@ TEST(Export, LargeExportsAreStreamedWithTheBytesOfTheWriters) {
 // Exports under a file-size limit that the CSV file fits and the workbook
 // does not, in a child process; exits 0 when the workbook failed with its
 // temporary path, that file is gone and the CSV file stayed.
-[[noreturn]] void export_past_file_size_limit(const fs::path& tmp, rlim_t limit_bytes) {
+[[noreturn]] void export_past_file_size_limit(const fs::path& tmp, rlim_t limit_bytes,
+                                              unsigned threads) {
+  const testing::ScopedHook hook(testing_hooks::export_threads, threads);
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{limit_bytes, limit_bytes};
   ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -449,8 +452,84 @@ TEST(ExportDeathTest, WorkbookCutShortByFileSizeLimitFailsAndLeavesNoPartial) {
   const DbTable table = fixture::expected_table(many_rows_spec());
   const std::size_t csv_size = render_table_csv(table).size();
   ASSERT_LT(2 * csv_size, write_xlsx(refs(table)).value().value().size());
-  EXPECT_EXIT(export_past_file_size_limit(tmp.path(), csv_size), ::testing::ExitedWithCode(0), "");
+  // Made in order, or side by side with the JSON export cut short as well.
+  for (const unsigned threads : {1u, 4u}) {
+    fs::remove_all(tmp / "out");
+    EXPECT_EXIT(export_past_file_size_limit(tmp.path(), csv_size, threads),
+                ::testing::ExitedWithCode(0), "")
+        << threads << " threads";
+  }
 }
+
+// ---- Made side by side or one after another.
+
+// Every entry of a folder with its bytes ("<folder>" for a folder).
+std::map<std::string, std::string> entries_of(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    entries[entry.path().filename().string()] =
+        entry.is_directory() ? "<folder>" : read_file(entry.path());
+  }
+  return entries;
+}
+
+struct OrderCase {
+  const char* label;
+  fixture::TableFileSpec (*spec)();
+  void (*prepare)(const fs::path& out);
+  std::uint64_t zip_limit = kZipMaxSizeOrOffset;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.label; }
+
+class SideBySideOrInOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// The outcome (paths, notes, the failure and what it kept) and the files
+// left in the export folder, byte for byte, do not depend on whether the
+// exports were made side by side: a failure leaves what the order leaves.
+TEST_P(SideBySideOrInOrder, SameOutcomeAndSameFiles) {
+  const OrderCase& c = GetParam();
+  const testing::ScopedHook limit(testing_hooks::workbook_zip_limit, c.zip_limit);
+  TempFolder tmp;
+  write_table_file(tmp / "t.fp5", c.spec());
+  std::vector<std::pair<FileOutcome, std::map<std::string, std::string>>> runs;
+  for (const unsigned threads : {1u, 2u, 4u}) {
+    const testing::ScopedHook hook(testing_hooks::export_threads, threads);
+    fs::remove_all(tmp / "out");
+    fs::create_directory(tmp / "out");
+    if (c.prepare) c.prepare(tmp / "out");
+    FileOutcome outcome = recover_file(tmp / "t.fp5", tmp / "out", std::nullopt);
+    runs.emplace_back(std::move(outcome), entries_of(tmp / "out"));
+  }
+  EXPECT_TRUE(runs[1] == runs[0]);
+  EXPECT_TRUE(runs[2] == runs[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SideBySideOrInOrder,
+    ::testing::Values(
+        OrderCase{"large_exports", &many_rows_spec, nullptr},
+        OrderCase{"taken_names", &people_spec,
+                  [](const fs::path& out) {
+                    write_file(out / "t.csv", "theirs");
+                    write_file(out / "t.SCHEMA.txt", "theirs");
+                    write_file(out / ".t (2).csv.partial", "stale");
+                  }},
+        OrderCase{"json_fails_schema_stale_temporary_stays", &many_rows_spec,
+                  [](const fs::path& out) {
+                    fs::create_directory(out / ".t.json.partial");
+                    write_file(out / ".t.SCHEMA.txt.partial", "stale of an export never reached");
+                  }},
+        OrderCase{"csv_fails_nothing_else_touched", &people_spec,
+                  [](const fs::path& out) {
+                    fs::create_directory(out / ".t.csv.partial");
+                    write_file(out / ".t.xlsx.partial", "stale");
+                    write_file(out / ".t.json.partial", "stale");
+                  }},
+        OrderCase{"workbook_past_the_zip_limit", &many_rows_spec,
+                  [](const fs::path& out) { write_file(out / ".t.xlsx.partial", "stale"); },
+                  1'000'000}),
+    [](const auto& tc) { return std::string(tc.param.label); });
 
 // ---- Limits of a format, and of the disk.
 

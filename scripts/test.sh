@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every suite: a normal build, a build under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and a bounded fuzzing run.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the run's tests under
+# ThreadSanitizer, and a bounded fuzzing run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -30,6 +31,14 @@ ctest --test-dir "$root/build/normal" -LE fuzz --output-on-failure -j"$jobs"
 echo "== sanitizer build"
 configure_and_build "$root/build/sanitize" -DQUILLORY_SANITIZE=ON -DQUILLORY_BENCH=OFF
 ctest --test-dir "$root/build/sanitize" -LE fuzz --output-on-failure -j"$jobs"
+
+echo "== thread-sanitizer build (the run, whose exports are made side by side)"
+tsan_tests=(run/export_batch_test run/export_saving_test run/fs_platform_test
+            run/recover_file_test run/run_driver_test src/rescue_run_test)
+configure "$root/build/tsan" -DQUILLORY_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake --build "$root/build/tsan" -j"$jobs" --target "${tsan_tests[@]##*/}"
+for t in "${tsan_tests[@]}"; do "$root/build/tsan/$t" --gtest_brief=1; done
 
 echo "== fuzzing (bounded)"
 configure "$root/build/fuzz" -DCMAKE_CXX_COMPILER=clang++ -DQUILLORY_FUZZ=ON -DQUILLORY_BENCH=OFF

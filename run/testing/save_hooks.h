@@ -1,7 +1,8 @@
 #pragma once
 // The seams of export saving that only tests set: a call between the
 // free-name check and the rename (to take a name at exactly that moment),
-// the free-space figure, and the workbook's size limit. Each is set for one
+// the free-space figure, the workbook's size limit, and how many exports
+// are made at once (0 follows the machine). Each is set for one
 // scope and put back afterwards.
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace quillory::testing_hooks {
 extern void (*before_export_rename)(const std::filesystem::path& final_path);
 extern std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder);
 extern std::uint64_t workbook_zip_limit;
+extern unsigned export_threads;
 }  // namespace quillory::testing_hooks
 
 namespace quillory::testing {
