@@ -40,9 +40,11 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return text;
 }
 
+// Arguments that JSON cannot carry (undefined, a cycle) read as null.
 std::string json_property(JSCValue* object, const char* name) {
   JSCValue* value = jsc_value_object_get_property(object, name);
   gchar* raw = jsc_value_to_json(value, 0);
+  if (raw == nullptr) jsc_context_clear_exception(jsc_value_get_context(object));
   std::string text = raw != nullptr ? raw : "null";
   g_free(raw);
   g_object_unref(value);

@@ -298,6 +298,10 @@ TEST_F(ConfinementTest, OpensNoNewWindowEvenOnAClick) {
   }
 }
 
+TEST_F(WindowTest, OffersNoDeveloperTools) {
+  EXPECT_FALSE(webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view())));
+}
+
 TEST_F(WindowTest, ChannelAnswersNoOtherOrigin) {
   // With the navigation guard held back, another origin gets into the view:
   // the channel must still refuse it on its own.
