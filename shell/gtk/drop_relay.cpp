@@ -35,6 +35,27 @@ struct DropRelay {
     paths.clear();
   }
   void send(const char* type) { deliver_drop_event(view, type, paths); }
+  // The page hears of the drop after WebKit has given it its own drop event
+  // (without paths), so that the paths have the last word.
+  void send_drop_after_webkit() {
+    struct Late {
+      WebKitWebView* view;
+      std::vector<std::string> paths;
+    };
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) -> gboolean {
+          const auto* late = static_cast<Late*>(data);
+          deliver_drop_event(late->view, "drop", late->paths);
+          return G_SOURCE_REMOVE;
+        },
+        new Late{static_cast<WebKitWebView*>(g_object_ref(view)), paths},
+        [](gpointer data) {
+          auto* late = static_cast<Late*>(data);
+          g_object_unref(late->view);
+          delete late;
+        });
+  }
 };
 
 bool offers_uri_list(GdkDragContext* drag) {
@@ -80,7 +101,7 @@ void on_data(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* sel
   g_strfreev(uris);
   relay.have_paths = true;
   if (relay.drop_waiting) {
-    relay.send("drop");
+    relay.send_drop_after_webkit();
     relay.reset();
   } else if (!relay.entered) {
     relay.entered = true;
@@ -114,7 +135,7 @@ gboolean on_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint, gpointer d
   if (relay.offers_uris && !relay.have_paths) {
     relay.drop_waiting = true;  // sent when the data arrives
   } else {
-    relay.send("drop");
+    relay.send_drop_after_webkit();
     relay.reset();
   }
   return FALSE;

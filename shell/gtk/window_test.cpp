@@ -83,6 +83,40 @@ class WindowTest : public ::testing::Test {
     return answer ? json::parse(*answer) : json();
   }
 
+  // Saves the window as the X server shows it, once the page has painted a
+  // fresh frame, under test-artifacts/; `framed` takes the window
+  // manager's frame too.
+  static void save_screenshot(const char* name, bool framed) {
+    page_json(R"(
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      return "null";)");
+    pump_for(0.3);
+    fs::create_directories(kArtifacts);
+    const fs::path shot = kArtifacts / name;
+    fs::remove(shot);
+    std::vector<std::string> argv = {"import", "-window", std::to_string(xid()), shot.string()};
+    if (framed) argv.insert(argv.begin() + 1, "-frame");
+    ASSERT_EQ(run_tool(argv), 0);
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
+    ASSERT_NE(picture, nullptr);
+    const std::vector<long> frame = x_frame_extents(xid());
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), 960 + (framed ? frame[0] + frame[1] : 0));
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), 760 + (framed ? frame[2] + frame[3] : 0));
+    // A page that did not paint leaves one flat colour.
+    std::set<std::uint32_t> colours;
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+    for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 4) {
+      for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 4) {
+        const guchar* p = pixels + y * stride + x * channels;
+        colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+      }
+    }
+    EXPECT_GT(colours.size(), 20u) << name << " looks blank";
+    g_object_unref(picture);
+  }
+
   static inline AppContext* context_ = nullptr;
   static inline TempFolder* folder_ = nullptr;
   static inline FolderAppData* app_data_ = nullptr;
@@ -655,11 +689,15 @@ TEST_F(DropTest, ADroppedFileReachesThePageWithItsPaths) {
   for (const json& event : drops) EXPECT_EQ(event["paths"], expected_paths()) << event.dump();
   // The view's own handling of the drop did not take the page away.
   EXPECT_STREQ(webkit_web_view_get_uri(view()), kStartUri);
-  // The page took the first file it reads; a picture of that is kept.
-  fs::create_directories(kArtifacts);
-  EXPECT_EQ(run_tool({"import", "-window", std::to_string(xid()),
-                      (kArtifacts / "window-after-drop.png").string()}),
-            0);
+  // WebKit's own drop event (without paths) reached the page first; the
+  // paths had the last word: the page took the first file it reads.
+  EXPECT_EQ(page_json(R"(return JSON.stringify([
+              document.querySelector("#dropzone .chosen")?.textContent,
+              document.querySelector("#drop-msg .drop-msg.info")?.textContent]);)"),
+            json::array({one_.string(),
+                         "You dropped 2 files \xE2\x80\x94 this one is the .fp5 one, so that's the one "
+                         "being used: \xE2\x80\x9Cpeople \xC3\xBC.fp5\xE2\x80\x9D."}));
+  save_screenshot("window-after-drop.png", false);
 }
 
 TEST_F(DropTest, ADragThatGoesAwayEndsWithLeave) {
@@ -680,22 +718,8 @@ TEST_F(DropTest, ADragThatGoesAwayEndsWithLeave) {
 // ---- A picture of the window, kept for people to look at.
 
 TEST_F(WindowTest, LeavesAScreenshotOfTheWindow) {
-  fs::create_directories(kArtifacts);
-  for (const auto& [name, frame] : {std::pair{"window-page.png", false},
-                                    std::pair{"window-framed.png", true}}) {
-    const fs::path shot = kArtifacts / name;
-    fs::remove(shot);
-    std::vector<std::string> argv = {"import", "-window", std::to_string(xid())};
-    if (frame) argv.insert(argv.begin() + 1, "-frame");
-    argv.push_back(shot.string());
-    EXPECT_EQ(run_tool(argv), 0);
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
-    ASSERT_NE(picture, nullptr);
-    const std::vector<long> edges = x_frame_extents(xid());
-    EXPECT_EQ(gdk_pixbuf_get_width(picture), 960 + (frame ? edges[0] + edges[1] : 0));
-    EXPECT_EQ(gdk_pixbuf_get_height(picture), 760 + (frame ? edges[2] + edges[3] : 0));
-    g_object_unref(picture);
-  }
+  save_screenshot("window-page.png", false);
+  save_screenshot("window-framed.png", true);
 }
 
 }  // namespace
