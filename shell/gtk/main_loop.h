@@ -1,13 +1,15 @@
 #pragma once
-// Hands work from any thread to the thread that runs the window's loop (the
-// owner of GLib's default main context).
+// Hands work from any thread to the thread that runs the window's loop
+// (GLib's default main context).
 
 #include <functional>
 
 namespace quillory::shell::gtk {
 
-// Runs `work` on the main loop: at once when called there, else as soon as
-// the loop is free. Never blocks the caller.
+// Queues `work` on the default main context; it runs there, on the loop's
+// own thread, when the loop is next free. Never runs it on the calling
+// thread, even when the context is not busy (g_main_context_invoke would,
+// on a worker, whenever the loop is between iterations).
 void run_on_main_loop(std::function<void()> work);
 
 }  // namespace quillory::shell::gtk
