@@ -60,9 +60,8 @@ class NativeDialogsTest : public ::testing::Test {
   TempFolder files_;
 };
 
-TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheTypedPath) {
-  // (xdotool types non-ASCII letters unreliably.)
-  const fs::path file = files_ / "old files" / "people {input}.fp5";
+TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheChosenPath) {
+  const fs::path file = files_ / "old files" / "people \xC3\xBC {input}.fp5";
   fs::create_directories(file.parent_path());
   quillory::testing::write_file(file, "x");
   NativeDialogs dialogs(parent_);
@@ -79,12 +78,13 @@ TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheTypedPath) {
   ASSERT_NE(filter, nullptr);
   EXPECT_STREQ(gtk_file_filter_get_name(filter), "Supported files");
 
-  EXPECT_EQ(keys({"key", "ctrl+l", "sleep", "0.2", "type", "--delay", "10", file.string()}), 0);
-  // A Return may first be taken by the name completion that pops up.
-  for (int tries = 0; tries < 4 && !answer; ++tries) {
-    EXPECT_EQ(keys({"sleep", "0.3", "key", "Return"}), 0);
-    pump_until([&] { return answer.has_value(); }, 3);
-  }
+  // The file is put in the chooser as a user who found it would have it;
+  // the keyboard then presses "Open". (Typed names race the chooser's own
+  // completion on a busy machine, and a garbled one opens a modal error.)
+  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), file.c_str());
+  pump_for(0.3);
+  EXPECT_EQ(keys({"key", "alt+o"}), 0);
+  pump_until([&] { return answer.has_value(); }, 20);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(*answer, file.string());
 }
@@ -113,7 +113,7 @@ TEST_F(NativeDialogsTest, FolderPickerAnswersTheChosenFolder) {
   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)),
             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
   EXPECT_EQ(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser)), nullptr);
-  // Typing a folder's path only opens it; go there and press "Select".
+  // Into the folder, as a user who went there, then "Select".
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
   pump_for(0.3);
   EXPECT_EQ(keys({"key", "alt+s"}), 0);

@@ -49,6 +49,8 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 started+=($!)
 wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 
+# A test stuck in a nested dialog loop ends here, and everything above is
+# still cleaned up.
 status=0
-"$@" || status=$?
+timeout --kill-after=10 600 "$@" || status=$?
 exit "$status"
