@@ -19,12 +19,12 @@
 
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
-#include "shell/gtk/app_context.h"
-#include "shell/gtk/main_window.h"
+#include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_origin.h"
 #include "shell/gtk/testing/file_drag.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
+#include "shell/gtk/testing/window_suite.h"
 #include "shell/posix_process_start.h"
 #include "shell/sha256_file.h"
 
@@ -123,6 +123,13 @@ class GatedTaskRunner final : public TaskRunner {
   JoiningTaskRunner runner_;
 };
 
+// The three people of the run's tests as people.fp5 in `files`.
+fs::path write_people(const TempFolder& files) {
+  const fs::path path = files / "people.fp5";
+  write_table_file(path, quillory::testing::people_spec());
+  return path;
+}
+
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> folder_files(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -184,37 +191,19 @@ constexpr const char* kLayoutProblems = R"(
   }
   return JSON.stringify(problems);)";
 
-// One window for the whole suite, so that WebKit's processes start once; the
-// page is loaded afresh for every test.
-class PageFlowTest : public ::testing::Test {
+// One window for the whole suite, with the desktop's own process starter
+// (and so the recording xdg-open); the page is loaded afresh for every test.
+class PageFlowTest : public WindowSuite<PosixProcessStarter, GatedTaskRunner> {
  protected:
   static void SetUpTestSuite() {
-    auto built = build_app_context();
-    ASSERT_TRUE(built) << built.error();
-    context_ = new AppContext(std::move(*built));
-    folder_ = new TempFolder;
-    app_data_ = new FolderAppData(folder_->path() / "data");
-    starter_ = new PosixProcessStarter;
-    dialogs_ = new ScriptedDialogs;
-    tasks_ = new GatedTaskRunner;
-    window_ = &MainWindow::open(*context_, {{*app_data_, *starter_}, *tasks_, dialogs_});
-    webkit_user_content_manager_add_script(
-        webkit_web_view_get_user_content_manager(view()),
+    WindowSuite::SetUpTestSuite();
+    if (window_ == nullptr) return;
+    WebKitUserScript* watcher =
         webkit_user_script_new(kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    ASSERT_TRUE(wait_for_load(view()));
-    ASSERT_TRUE(pump_until([] { return x_frame_extents(xid()).size() == 4; }));
-  }
-  static void TearDownTestSuite() {
-    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_->window()));
-    window_ = nullptr;
-    pump_for(0.2);
-    delete tasks_;  // joins the workers
-    delete dialogs_;
-    delete starter_;
-    delete app_data_;
-    delete folder_;
-    delete context_;
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()),
+                                           watcher);
+    webkit_user_script_unref(watcher);
   }
 
   // The first screen of a freshly loaded page, in a window of the usual
@@ -233,7 +222,7 @@ class PageFlowTest : public ::testing::Test {
 
   // Whatever the test did, the page kept its policy and ran nothing else.
   void TearDown() override {
-    const json watched = page("return JSON.stringify(window.flowWatch);");
+    const json watched = page_json("return JSON.stringify(window.flowWatch);");
     EXPECT_EQ(watched["violations"], json::array()) << "policy violations";
     EXPECT_EQ(watched["errors"], json::array()) << "script errors and console messages";
     EXPECT_EQ(watched["alerts"], 0);
@@ -241,21 +230,10 @@ class PageFlowTest : public ::testing::Test {
     tasks_->release();
   }
 
-  static WebKitWebView* view() { return window_->view(); }
-  static GtkWindow* window() { return window_->window(); }
-  static unsigned long xid() { return x_window(window_->window()); }
-
-  // Runs `body` in the page; its returned text parsed as JSON.
-  static json page(const std::string& body, const json& args = json::object()) {
-    const auto answer = run_page_function(view(), body, args);
-    EXPECT_TRUE(answer) << answer.error();
-    return answer ? json::parse(*answer) : json();
-  }
-
   // The phase the page shows once it is `want` or the error screen, or
   // when `seconds` passed. An unexpected error screen is told in full.
   static std::string wait_phase(const std::string& want, double seconds = 45) {
-    const json phase = page(R"(
+    const json phase = page_json(R"(
       const deadline = Date.now() + args.seconds * 1000;
       const now = () => document.querySelector("main")?.dataset.phase ?? "";
       while (now() !== args.want && now() !== "error" && Date.now() < deadline) {
@@ -272,18 +250,18 @@ class PageFlowTest : public ::testing::Test {
   // The text of the first element that `selector` finds (null when none),
   // or of all of them.
   static json text(const std::string& selector) {
-    return page("return JSON.stringify(document.querySelector(args.s)?.textContent ?? null);",
+    return page_json("return JSON.stringify(document.querySelector(args.s)?.textContent ?? null);",
                 {{"s", selector}});
   }
   static json texts(const std::string& selector) {
-    return page(R"(return JSON.stringify(
+    return page_json(R"(return JSON.stringify(
                   [...document.querySelectorAll(args.s)].map((el) => el.textContent));)",
                 {{"s", selector}});
   }
 
   // A click as the page's own script gives it.
   static void click(const std::string& selector) {
-    ASSERT_EQ(page(R"(const el = document.querySelector(args.s);
+    ASSERT_EQ(page_json(R"(const el = document.querySelector(args.s);
                       el?.click(); return JSON.stringify(Boolean(el));)",
                    {{"s", selector}}),
               true)
@@ -293,7 +271,7 @@ class PageFlowTest : public ::testing::Test {
   // The middle of an element on the screen, scrolled into view first.
   static Point on_screen(const std::string& selector) {
     show(selector);
-    const json middle = page(R"(
+    const json middle = page_json(R"(
       const box = document.querySelector(args.s).getBoundingClientRect();
       return JSON.stringify([Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)]);)",
                              {{"s", selector}});
@@ -303,7 +281,7 @@ class PageFlowTest : public ::testing::Test {
 
   // Scrolls the main column so that `selector` is in the middle.
   static void show(const std::string& selector) {
-    page(R"(document.querySelector(args.s).scrollIntoView({ block: "center" }); return "null";)",
+    page_json(R"(document.querySelector(args.s).scrollIntoView({ block: "center" }); return "null";)",
          {{"s", selector}});
   }
 
@@ -318,7 +296,7 @@ class PageFlowTest : public ::testing::Test {
   // A key of the real keyboard, with the keyboard focus on `selector`.
   static void press_key(const std::string& selector, const std::string& key) {
     ASSERT_EQ(run_tool({"xdotool", "windowactivate", "--sync", std::to_string(xid())}), 0);
-    ASSERT_EQ(page(R"(document.querySelector(args.s)?.focus();
+    ASSERT_EQ(page_json(R"(document.querySelector(args.s)?.focus();
                       return JSON.stringify(document.activeElement?.matches(args.s) ?? false);)",
                    {{"s", selector}}),
               true)
@@ -336,7 +314,7 @@ class PageFlowTest : public ::testing::Test {
       const Rect client = x_client_rect(xid());
       return client.width == width && client.height == height;
     }, 10));
-    page(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
             return "null";)");
   }
 
@@ -344,7 +322,7 @@ class PageFlowTest : public ::testing::Test {
   // see broken on it.
   static void shot(const std::string& name) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(page(kLayoutProblems), json::array());
+    EXPECT_EQ(page_json(kLayoutProblems), json::array());
     GdkPixbuf* picture = save_window_picture(view(), window(), kShots / (name + ".png"));
     ASSERT_NE(picture, nullptr);
     const Rect client = x_client_rect(xid());
@@ -383,14 +361,6 @@ class PageFlowTest : public ::testing::Test {
     dialogs_->paths.push(folder.string());
     click("#export-btn");
   }
-
-  static inline AppContext* context_ = nullptr;
-  static inline TempFolder* folder_ = nullptr;
-  static inline FolderAppData* app_data_ = nullptr;
-  static inline PosixProcessStarter* starter_ = nullptr;
-  static inline ScriptedDialogs* dialogs_ = nullptr;
-  static inline GatedTaskRunner* tasks_ = nullptr;
-  static inline MainWindow* window_ = nullptr;
 };
 
 // ---- The main road: a real sample from choosing to showing the folder.
@@ -414,13 +384,17 @@ TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
   EXPECT_EQ(dialogs_->path_requests[0].filter->extensions,
             (std::vector<std::string>{"fp3", "FP3", "fp5", "FP5"}));
   EXPECT_EQ(text("#dropzone .chosen"), input.string());
-  EXPECT_EQ(page("return JSON.stringify(document.activeElement?.id);"), "dropzone");
+  EXPECT_EQ(page_json("return JSON.stringify(document.activeElement?.id);"), "dropzone");
   shot("02-chosen");
 
-  // The pointer: the scan button. The run is held back while the busy
-  // screen is looked at.
+  // Tab leads on to the scan button; the space bar presses it. The run is
+  // held back while the busy screen is looked at.
   tasks_->hold();
-  mouse_click("#scan-btn");
+  ASSERT_EQ(run_tool({"xdotool", "key", "Tab"}), 0);
+  ASSERT_TRUE(pump_until([] {
+    return page_json("return JSON.stringify(document.activeElement?.id);") == "scan-btn";
+  }, 5));
+  ASSERT_EQ(run_tool({"xdotool", "key", "space"}), 0);
   ASSERT_EQ(wait_phase("scanning"), "scanning");
   ASSERT_TRUE(pump_until([] { return tasks_->waiting() == 1; }, 10));
   EXPECT_EQ(text(".busy-card .step-label"), "Step 2");
@@ -431,18 +405,18 @@ TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
 
   EXPECT_EQ(text(".headline"), std::string("Read ") + kOpen + "Catalogue.fp5" + kClose +
                                    ": 6586 records across 1 table, 8 fields.");
-  EXPECT_EQ(page(R"(return JSON.stringify([...document.querySelectorAll(".tally")].map(
+  EXPECT_EQ(page_json(R"(return JSON.stringify([...document.querySelectorAll(".tally")].map(
                   (t) => [t.querySelector(".n").textContent, t.querySelector(".lbl").textContent]));)"),
             json::parse(R"([["1","table"],["8","fields"],["6586","records"]])"));
   // The integrity card's heading, without its check mark.
-  EXPECT_EQ(page(R"(return JSON.stringify([...document.querySelector(".integrity-card h2").childNodes]
+  EXPECT_EQ(page_json(R"(return JSON.stringify([...document.querySelector(".integrity-card h2").childNodes]
                   .filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join(""));)"),
             std::string("Your original is untouched ") + kDash + " checksum verified (SHA-256 " +
                 digest->substr(0, 12) + kEllipsis + " identical before and after the scan).");
   EXPECT_EQ(texts(".preview-section table th"),
             json::array({"Paper Type", "Syrphidae species", "Country", "Family prey",
                          "Species prey", "Author", "Host plant", "Notes:"}));
-  EXPECT_EQ(page(R"(return JSON.stringify(document.querySelectorAll(".preview-section tbody tr").length);)"), 5);
+  EXPECT_EQ(page_json(R"(return JSON.stringify(document.querySelectorAll(".preview-section tbody tr").length);)"), 5);
   EXPECT_EQ(texts(".export-card li"), json::array({"Catalogue.csv", "Catalogue.xlsx", "Catalogue.json",
                                                    "Catalogue.SCHEMA.txt"}));
   shot("04-preview-top");
@@ -485,7 +459,8 @@ TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
   EXPECT_TRUE(exported == folder_files(cli_export)) << "the window's export differs";
   EXPECT_EQ(sha256_file_hex(input), digest) << "the original changed";
 
-  // Showing the folder: the desktop's opener with the folder, nothing else.
+  // Showing the folder, with the pointer: the desktop's opener with the
+  // folder, nothing else.
   mouse_click("#reveal-btn");
   ASSERT_TRUE(pump_until([] { return !opener_calls().empty(); }, 10));
   pump_for(0.3);
@@ -501,8 +476,7 @@ TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
 
 TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideThem) {
   TempFolder files;
-  const fs::path input = files / "people.fp5";
-  write_table_file(input, quillory::testing::people_spec());
+  const fs::path input = write_people(files);
   const fs::path folder = files / "out";
   fs::create_directories(folder);
   write_file(folder / "people.csv", "mine");
@@ -525,6 +499,37 @@ TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideTh
   EXPECT_EQ(text(".headline"),
             std::string("Read ") + kOpen + "people.fp5" + kClose + ": 3 records across 1 table, 3 fields.");
   shot("09-preview-after-no");
+
+  // The same question as the window's own dialog shows it, over the page.
+  {
+    NativeDialogs native(window());
+    std::optional<bool> answer;
+    native.ask_yes_no(question, [&](bool yes) { answer = yes; });
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w != nullptr; w = w->next) {
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
+          dialog = GTK_WIDGET(w->data);
+        }
+      }
+      g_list_free(windows);
+      return dialog != nullptr && x_frame_extents(x_window(GTK_WINDOW(dialog))).size() == 4;
+    }, 20));
+    pump_for(0.5);
+    const Rect client = x_client_rect(xid());
+    const std::vector<long> frame = x_frame_extents(xid());
+    const std::string area = std::to_string(client.width + frame[0] + frame[1]) + "x" +
+                             std::to_string(client.height + frame[2] + frame[3]) + "+" +
+                             std::to_string(client.x - frame[0]) + "+" +
+                             std::to_string(client.y - frame[2]);
+    EXPECT_EQ(run_tool({"import", "-window", "root", "-crop", area,
+                        (kShots / "10-question.png").string()}),
+              0);
+    ASSERT_EQ(run_tool({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+    EXPECT_FALSE(*answer);
+  }
 
   // Yes: exported beside the file that was there, which stays as it was.
   dialogs_->answers.push(true);
@@ -560,11 +565,11 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
     fs::path input;
     std::string heading, why, button;
   } cases[] = {
-      {"10-error-newer-family", samples_folder() / "data.fp7", kUnreadableTitle, newer,
+      {"11-error-newer-family", samples_folder() / "data.fp7", kUnreadableTitle, newer,
        "Try a different file"},
-      {"11-error-protected", samples_folder() / "CAKUNITS-unshuffled.FP5", kUnreadableTitle,
+      {"12-error-protected", samples_folder() / "CAKUNITS-unshuffled.FP5", kUnreadableTitle,
        locked, "Try a different file"},
-      {"12-error-vanished", gone,
+      {"13-error-vanished", gone,
        std::string("Sorry ") + kDash + " something went wrong on our side, and don't worry, I "
                                         "haven't touched your original.",
        "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: " +
@@ -592,34 +597,43 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
 
 class PageDropTest : public PageFlowTest {
  protected:
-  // Drags `items` from a window of the test's own onto the drop zone (or,
-  // on a screen without one, the middle of the window).
+  // Drags `items` from a window of the test's own onto the drop zone, where
+  // they are dropped, or, on a screen without one, onto the middle of the
+  // window, where the page refuses them (the drag may then end in a leave).
   void drag_onto_page(const std::vector<fs::path>& items) {
     DragSource source(items);
     ASSERT_TRUE(source.ready());
-    page(R"(if (window.flowDrops === undefined) {
-              addEventListener("quillory-drag-drop", (event) => {
-                if (event.detail.type === "drop") window.flowDrops += 1;
-              });
-            }
-            window.flowDrops = 0;
-            return "null";)");
-    const bool zone = page("return JSON.stringify(Boolean(document.getElementById('dropzone')));");
+    page_json(R"(if (window.flowDragEnd === undefined) {
+                   addEventListener("quillory-drag-drop", (event) => {
+                     if (event.detail.type === "drop" || event.detail.type === "leave") {
+                       window.flowDragEnd = event.detail.type;
+                     }
+                   });
+                 }
+                 window.flowDragEnd = null;
+                 return "null";)");
+    const bool zone =
+        page_json("return JSON.stringify(Boolean(document.getElementById('dropzone')));");
     const Point target = zone ? on_screen("#dropzone") : centre(x_client_rect(xid()));
     ASSERT_EQ(drag_with_pointer(centre(x_client_rect(x_window(source.window()))),
                                 {target, {target.x + 20, target.y + 10}}),
               0);
-    ASSERT_TRUE(pump_until([&] { return page("return JSON.stringify(window.flowDrops);") == 1; },
-                           20));
-    page(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-            return "null";)");
+    json end;
+    ASSERT_TRUE(pump_until([&] {
+      end = page_json("return JSON.stringify(window.flowDragEnd);");
+      return !end.is_null();
+    }, 20));
+    if (zone) {
+      EXPECT_EQ(end, "drop");
+    }
+    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+                 return "null";)");
   }
 };
 
 TEST_F(PageDropTest, TakesTheReadableFileOfSeveralRefusesAFolderAndIgnoresLaterDrops) {
   TempFolder files;
-  const fs::path people = files / "people.fp5";
-  write_table_file(people, quillory::testing::people_spec());
+  const fs::path people = write_people(files);
   write_file(files / "notes.txt", "notes");
   write_file(files / "photo.jpg", "not really");
   fs::create_directories(files / "Old data");
@@ -631,8 +645,8 @@ TEST_F(PageDropTest, TakesTheReadableFileOfSeveralRefusesAFolderAndIgnoresLaterD
             json::array({std::string("You dropped 3 files ") + kDash +
                          " this one is the .fp5 one, so that's the one being used: " + kOpen +
                          "people.fp5" + kClose + "."}));
-  EXPECT_EQ(page("return JSON.stringify(document.activeElement?.id);"), "dropzone");
-  shot("13-dropped-several");
+  EXPECT_EQ(page_json("return JSON.stringify(document.activeElement?.id);"), "dropzone");
+  shot("14-dropped-several");
   expect_in_accessibility_tree("chosen-after-drop", {"push button=" + kZoneName, "status bar="});
 
   ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "Old data"}));
@@ -641,16 +655,16 @@ TEST_F(PageDropTest, TakesTheReadableFileOfSeveralRefusesAFolderAndIgnoresLaterD
                          " doesn't have a file type this tool recognises. " + kOffer}));
   EXPECT_EQ(wait_phase("chosen"), "chosen");
   EXPECT_EQ(text("#dropzone .chosen"), people.string()) << "the choice stays";
-  shot("14-dropped-folder");
+  shot("15-dropped-folder");
 
   // On the preview screen a drop changes nothing.
   click("#scan-btn");
   ASSERT_EQ(wait_phase("preview"), "preview");
-  const json before = page("return JSON.stringify(document.getElementById('app').innerHTML);");
+  const json before = page_json("return JSON.stringify(document.getElementById('app').innerHTML);");
   ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "notes.txt", people}));
   pump_for(0.3);
   EXPECT_EQ(wait_phase("preview"), "preview");
-  EXPECT_EQ(page("return JSON.stringify(document.getElementById('app').innerHTML);"), before);
+  EXPECT_EQ(page_json("return JSON.stringify(document.getElementById('app').innerHTML);"), before);
 }
 
 // ---- Hostile names in a real database file.
@@ -672,7 +686,7 @@ TEST_F(PageFlowTest, ShowsMarkupInNamesAndValuesAsText) {
 
   ASSERT_NO_FATAL_FAILURE(preview(input));
   EXPECT_EQ(texts(".preview-section table th"), json::array({image, script, quote}));
-  EXPECT_EQ(page(R"(return JSON.stringify([...document.querySelectorAll(".preview-section tbody tr")]
+  EXPECT_EQ(page_json(R"(return JSON.stringify([...document.querySelectorAll(".preview-section tbody tr")]
                   .map((row) => [...row.cells].map((cell) => cell.textContent)));)"),
             json::array({json::array({"<svg onload=alert(2)>", "</td></tr><script>alert(3)</script>",
                                       "a\"b"}),
@@ -680,42 +694,41 @@ TEST_F(PageFlowTest, ShowsMarkupInNamesAndValuesAsText) {
   EXPECT_EQ(text(".headline"), std::string("Read ") + kOpen + input.filename().string() + kClose +
                                    ": 2 records across 1 table, 3 fields.");
   EXPECT_EQ(texts(".export-card li")[0], "<img src=x onerror=alert(4)> & \"quoted\".csv");
-  EXPECT_EQ(page(R"(return JSON.stringify({
+  EXPECT_EQ(page_json(R"(return JSON.stringify({
                   elements: document.querySelectorAll("#app img, #app script, #app svg, #app iframe, #app i, #app b").length,
                   attributes: [...document.querySelectorAll("#app *")].flatMap((el) =>
                     [...el.attributes].map((a) => a.name)).filter((name) => name.startsWith("on")),
                   pwned: window.flowPwned ?? null });)"),
             json::parse(R"({"elements":0,"attributes":[],"pwned":null})"));
   show(".table-wrap");
-  shot("15-preview-hostile-names");
+  shot("16-preview-hostile-names");
 }
 
 // ---- The smallest window.
 
 TEST_F(PageFlowTest, KeepsEveryScreenWholeAtTheSmallestWindowSize) {
   TempFolder files;
-  const fs::path input = files / "people.fp5";
-  write_table_file(input, quillory::testing::people_spec());
+  const fs::path input = write_people(files);
   resize_to(720, 560);
-  shot("16-idle-720x560");
+  shot("17-idle-720x560");
   ASSERT_NO_FATAL_FAILURE(preview(input));
-  shot("17-preview-720x560");
+  shot("18-preview-720x560");
   show(".export-card .actions");
-  shot("18-preview-end-720x560");
+  shot("19-preview-end-720x560");
   export_into(files / "new folder");
   ASSERT_EQ(wait_phase("done"), "done");
-  shot("19-done-720x560");
+  shot("20-done-720x560");
   click("[data-action=reset]");
   ASSERT_NO_FATAL_FAILURE(choose(files / "gone.fp5"));
   click("#scan-btn");
   ASSERT_EQ(wait_phase("error"), "error");
-  shot("20-error-720x560");
+  shot("21-error-720x560");
 }
 
 // The watch on the policy sees a violation when there is one, so its
 // silence in the other tests means something.
 TEST_F(PageFlowTest, PolicyWatchSeesAnInlineScript) {
-  const json watched = page(R"(
+  const json watched = page_json(R"(
     const inline = document.createElement("script");
     inline.textContent = "window.flowInline = 1;";
     document.body.append(inline);

@@ -21,6 +21,7 @@
 #include "shell/gtk/testing/file_drag.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
+#include "shell/gtk/testing/window_suite.h"
 
 namespace quillory::shell::gtk {
 namespace {
@@ -35,48 +36,10 @@ using quillory::testing::write_file;
 const fs::path kArtifacts = QUILLORY_TEST_ARTIFACTS;
 const fs::path kPageRoot = QUILLORY_PAGE_ROOT;
 
-// One window for the whole suite, so that WebKit's processes start once.
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
  protected:
-  static void SetUpTestSuite() {
-    auto built = build_app_context();
-    ASSERT_TRUE(built) << built.error();
-    context_ = new AppContext(std::move(*built));
-    folder_ = new TempFolder;
-    app_data_ = new FolderAppData(folder_->path() / "data");
-    starter_ = new RecordingStarter;
-    dialogs_ = new ScriptedDialogs;
-    tasks_ = new JoiningTaskRunner;
-    window_ = &MainWindow::open(*context_, {{*app_data_, *starter_}, *tasks_, dialogs_});
-    ASSERT_TRUE(wait_for_load(window_->view()));
-    // Mapped, and framed and placed by the window manager.
-    ASSERT_TRUE(pump_until([] { return x_frame_extents(xid()).size() == 4; }));
-    pump_for(0.3);
-  }
-  static void TearDownTestSuite() {
-    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_->window()));
-    window_ = nullptr;
-    pump_for(0.2);
-    delete tasks_;  // joins the workers
-    delete dialogs_;
-    delete starter_;
-    delete app_data_;
-    delete folder_;
-    delete context_;
-  }
-
-  static WebKitWebView* view() { return window_->view(); }
-  static GtkWindow* window() { return window_->window(); }
-  static unsigned long xid() { return x_window(window_->window()); }
-
   static PageCall invoke(std::string_view name, const json& args) {
     return invoke_from_page(view(), name, args);
-  }
-  // Runs `body` in the page; its returned text parsed as JSON.
-  static json page_json(const std::string& body, const json& args = json::object()) {
-    const auto answer = run_page_function(view(), body, args);
-    EXPECT_TRUE(answer) << answer.error();
-    return answer ? json::parse(*answer) : json();
   }
 
   // Saves the window as the X server shows it, once the page has painted a
@@ -91,14 +54,6 @@ class WindowTest : public ::testing::Test {
     EXPECT_GT(sampled_colours(picture), 20u) << name << " looks blank";
     g_object_unref(picture);
   }
-
-  static inline AppContext* context_ = nullptr;
-  static inline TempFolder* folder_ = nullptr;
-  static inline FolderAppData* app_data_ = nullptr;
-  static inline RecordingStarter* starter_ = nullptr;
-  static inline ScriptedDialogs* dialogs_ = nullptr;
-  static inline JoiningTaskRunner* tasks_ = nullptr;
-  static inline MainWindow* window_ = nullptr;
 };
 
 // ---- The window as the window manager shows it.
