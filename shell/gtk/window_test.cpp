@@ -18,8 +18,10 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/page_origin.h"
 #include "shell/gtk/testing/big_table_file.h"
+#include "shell/gtk/testing/file_drag.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
+#include "shell/gtk/testing/window_suite.h"
 
 namespace quillory::shell::gtk {
 namespace {
@@ -34,96 +36,24 @@ using quillory::testing::write_file;
 const fs::path kArtifacts = QUILLORY_TEST_ARTIFACTS;
 const fs::path kPageRoot = QUILLORY_PAGE_ROOT;
 
-struct Point {
-  int x, y;
-};
-Point centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
-
-// One window for the whole suite, so that WebKit's processes start once.
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
  protected:
-  static void SetUpTestSuite() {
-    auto built = build_app_context();
-    ASSERT_TRUE(built) << built.error();
-    context_ = new AppContext(std::move(*built));
-    folder_ = new TempFolder;
-    app_data_ = new FolderAppData(folder_->path() / "data");
-    starter_ = new RecordingStarter;
-    dialogs_ = new ScriptedDialogs;
-    tasks_ = new JoiningTaskRunner;
-    window_ = &MainWindow::open(*context_, {{*app_data_, *starter_}, *tasks_, dialogs_});
-    ASSERT_TRUE(wait_for_load(window_->view()));
-    // Mapped, and framed and placed by the window manager.
-    ASSERT_TRUE(pump_until([] { return x_frame_extents(xid()).size() == 4; }));
-    pump_for(0.3);
-  }
-  static void TearDownTestSuite() {
-    if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_->window()));
-    window_ = nullptr;
-    pump_for(0.2);
-    delete tasks_;  // joins the workers
-    delete dialogs_;
-    delete starter_;
-    delete app_data_;
-    delete folder_;
-    delete context_;
-  }
-
-  static WebKitWebView* view() { return window_->view(); }
-  static GtkWindow* window() { return window_->window(); }
-  static unsigned long xid() { return x_window(window_->window()); }
-
   static PageCall invoke(std::string_view name, const json& args) {
     return invoke_from_page(view(), name, args);
-  }
-  // Runs `body` in the page; its returned text parsed as JSON.
-  static json page_json(const std::string& body, const json& args = json::object()) {
-    const auto answer = run_page_function(view(), body, args);
-    EXPECT_TRUE(answer) << answer.error();
-    return answer ? json::parse(*answer) : json();
   }
 
   // Saves the window as the X server shows it, once the page has painted a
   // fresh frame, under test-artifacts/; `framed` takes the window
   // manager's frame too.
   static void save_screenshot(const char* name, bool framed) {
-    page_json(R"(
-      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-      return "null";)");
-    pump_for(0.3);
-    fs::create_directories(kArtifacts);
-    const fs::path shot = kArtifacts / name;
-    fs::remove(shot);
-    std::vector<std::string> argv = {"import", "-window", std::to_string(xid()), shot.string()};
-    if (framed) argv.insert(argv.begin() + 1, "-frame");
-    ASSERT_EQ(run_tool(argv), 0);
-    GdkPixbuf* picture = gdk_pixbuf_new_from_file(shot.c_str(), nullptr);
-    ASSERT_NE(picture, nullptr);
+    GdkPixbuf* picture = save_window_picture(view(), window(), kArtifacts / name, framed);
+    ASSERT_NE(picture, nullptr) << name;
     const std::vector<long> frame = x_frame_extents(xid());
     EXPECT_EQ(gdk_pixbuf_get_width(picture), 960 + (framed ? frame[0] + frame[1] : 0));
     EXPECT_EQ(gdk_pixbuf_get_height(picture), 760 + (framed ? frame[2] + frame[3] : 0));
-    // A page that did not paint leaves one flat colour.
-    std::set<std::uint32_t> colours;
-    const int stride = gdk_pixbuf_get_rowstride(picture);
-    const int channels = gdk_pixbuf_get_n_channels(picture);
-    const guchar* pixels = gdk_pixbuf_read_pixels(picture);
-    for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 4) {
-      for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 4) {
-        const guchar* p = pixels + y * stride + x * channels;
-        colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
-      }
-    }
-    EXPECT_GT(colours.size(), 20u) << name << " looks blank";
+    EXPECT_GT(sampled_colours(picture), 20u) << name << " looks blank";
     g_object_unref(picture);
   }
-
-  static inline AppContext* context_ = nullptr;
-  static inline TempFolder* folder_ = nullptr;
-  static inline FolderAppData* app_data_ = nullptr;
-  static inline RecordingStarter* starter_ = nullptr;
-  static inline ScriptedDialogs* dialogs_ = nullptr;
-  static inline JoiningTaskRunner* tasks_ = nullptr;
-  static inline MainWindow* window_ = nullptr;
 };
 
 // ---- The window as the window manager shows it.
@@ -580,65 +510,6 @@ TEST_F(WindowTest, PageStaysResponsiveWhileALongRunIsUnderWay) {
 }
 
 // ---- File drops.
-
-// A window of the test's own that offers files for dragging, as a file
-// manager does: a text/uri-list drag source.
-class DragSource {
- public:
-  explicit DragSource(std::vector<fs::path> files) : files_(std::move(files)) {
-    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(window_, "drag source");
-    gtk_window_set_default_size(window_, 160, 120);
-    gtk_window_move(window_, 10, 10);
-    GtkWidget* box = gtk_event_box_new();
-    gtk_container_add(GTK_CONTAINER(box), gtk_label_new("files"));
-    gtk_container_add(GTK_CONTAINER(window_), box);
-    gtk_drag_source_set(box, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
-    gtk_drag_source_add_uri_targets(box);
-    g_signal_connect(box, "drag-data-get", G_CALLBACK(on_get), this);
-    gtk_widget_show_all(GTK_WIDGET(window_));
-  }
-  DragSource(const DragSource&) = delete;
-  DragSource& operator=(const DragSource&) = delete;
-  ~DragSource() { gtk_widget_destroy(GTK_WIDGET(window_)); }
-
-  bool ready() const {
-    return pump_until([&] { return x_frame_extents(x_window(window_)).size() == 4; });
-  }
-  GtkWindow* window() const { return window_; }
-
- private:
-  static void on_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
-                     gpointer self) {
-    std::vector<gchar*> uris;
-    for (const fs::path& file : static_cast<DragSource*>(self)->files_) {
-      uris.push_back(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-    }
-    uris.push_back(nullptr);
-    gtk_selection_data_set_uris(data, uris.data());
-    for (gchar* uri : uris) g_free(uri);
-  }
-  std::vector<fs::path> files_;
-  GtkWindow* window_;
-};
-
-// A real drag with the pointer: press the first button at `from`, move in
-// small steps through `path`, release at its last point.
-int drag_with_pointer(Point from, const std::vector<Point>& path) {
-  std::vector<std::string> argv = {"xdotool", "mousemove", std::to_string(from.x),
-                                   std::to_string(from.y), "sleep", "0.2", "mousedown", "1"};
-  Point at = from;
-  for (const Point& next : path) {
-    for (int i = 1; i <= 8; ++i) {
-      argv.insert(argv.end(), {"sleep", "0.04", "mousemove",
-                               std::to_string(at.x + (next.x - at.x) * i / 8),
-                               std::to_string(at.y + (next.y - at.y) * i / 8)});
-    }
-    at = next;
-  }
-  argv.insert(argv.end(), {"sleep", "0.3", "mouseup", "1"});
-  return run_tool(argv);
-}
 
 class DropTest : public WindowTest {
  protected:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace quillory::shell::gtk::testing {
@@ -104,6 +105,38 @@ std::expected<std::string, std::string> run_page_function(WebKitWebView* view,
       &outcome);
   if (!pump_until([&] { return outcome.done; })) return std::unexpected(std::string("timed out"));
   return outcome.result;
+}
+
+GdkPixbuf* save_window_picture(WebKitWebView* view, GtkWindow* window,
+                               const std::filesystem::path& file, bool framed) {
+  if (!run_page_function(view, R"(
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        return "null";)")) {
+    return nullptr;
+  }
+  pump_for(0.3);
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  std::filesystem::remove(file, ignored);
+  std::vector<std::string> argv = {"import", "-window", std::to_string(x_window(window)),
+                                   file.string()};
+  if (framed) argv.insert(argv.begin() + 1, "-frame");
+  if (run_tool(argv) != 0) return nullptr;
+  return gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+}
+
+std::size_t sampled_colours(GdkPixbuf* picture) {
+  std::set<std::uint32_t> colours;
+  const int stride = gdk_pixbuf_get_rowstride(picture);
+  const int channels = gdk_pixbuf_get_n_channels(picture);
+  const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+  for (int y = 0; y < gdk_pixbuf_get_height(picture); y += 4) {
+    for (int x = 0; x < gdk_pixbuf_get_width(picture); x += 4) {
+      const guchar* p = pixels + y * stride + x * channels;
+      colours.insert(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+    }
+  }
+  return colours.size();
 }
 
 PageCall invoke_from_page(WebKitWebView* view, std::string_view name, const nlohmann::json& args) {

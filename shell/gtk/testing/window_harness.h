@@ -6,7 +6,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -31,6 +33,15 @@ bool wait_for_load(WebKitWebView* view, double seconds = 60);
 std::expected<std::string, std::string> run_page_function(WebKitWebView* view,
                                                           const std::string& body,
                                                           const nlohmann::json& arguments = {});
+
+// Saves `window` as the X server shows it, as a PNG at `file`, once the
+// page has painted a fresh frame; `framed` takes the window manager's frame
+// too. The picture (the caller unrefs it), or nullptr when none was taken.
+GdkPixbuf* save_window_picture(WebKitWebView* view, GtkWindow* window,
+                               const std::filesystem::path& file, bool framed = false);
+// The different colours on a grid of every fourth pixel: a page that did not
+// paint shows one flat colour.
+std::size_t sampled_colours(GdkPixbuf* picture);
 
 // A command called through the page-side library, as the page calls it.
 struct PageCall {

@@ -1,0 +1,780 @@
+// The page's whole flow in the real window, through the real commands on
+// real files: choosing a database file (scripted pickers), its preview, an
+// export equal to the command line's, the question before writing into a
+// folder that holds files, showing the folder (a recording xdg-open first
+// on PATH), real file drags, and the files the page cannot read. Every
+// screen is kept as a picture under test-artifacts/flow/.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run/testing/table_files.h"
+#include "run/testing/temp_folder.h"
+#include "shell/gtk/native_dialogs.h"
+#include "shell/gtk/page_origin.h"
+#include "shell/gtk/testing/file_drag.h"
+#include "shell/gtk/testing/test_services.h"
+#include "shell/gtk/testing/window_harness.h"
+#include "shell/gtk/testing/window_suite.h"
+#include "shell/posix_process_start.h"
+#include "shell/sha256_file.h"
+
+namespace quillory::shell::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace testing;
+using quillory::testing::read_file;
+using quillory::testing::samples_folder;
+using quillory::testing::TempFolder;
+using quillory::testing::write_file;
+using quillory::testing::write_table_file;
+
+const fs::path kShots = fs::path(QUILLORY_TEST_ARTIFACTS) / "flow";
+const fs::path kProgram = QUILLORY_GUI_PATH;
+const fs::path kRolesScript = QUILLORY_PAGE_ROLES_SCRIPT;
+const fs::path kSystemPython = QUILLORY_SYSTEM_PYTHON;
+
+constexpr const char* kDash = "\xE2\x80\x94";
+constexpr const char* kOpen = "\xE2\x80\x9C";
+constexpr const char* kClose = "\xE2\x80\x9D";
+constexpr const char* kEllipsis = "\xE2\x80\xA6";
+constexpr const char* kCheck = "\xE2\x9C\x93";
+
+const std::string kZoneName = std::string("Choose your FileMaker database file ") + kDash +
+                              " press Enter to browse, or drag a file here";
+const std::string kReassurance =
+    std::string("Your original file is exactly as it was ") + kDash + " nothing has been changed.";
+const std::string kUnreadableTitle = std::string("Sorry ") + kDash +
+                                     " I can't read this one, and don't worry, I haven't touched "
+                                     "your original.";
+const std::string kOffer = "Quillory reads .fp3, .FP3, .fp5 or .FP5 files " + std::string(kDash) +
+                           " drop one of those and it'll open straight away.";
+
+// The folder of the recording xdg-open, put first on PATH by main().
+fs::path opener_folder;
+
+// Each call of the recording xdg-open: its arguments.
+std::vector<std::vector<std::string>> opener_calls() {
+  std::vector<std::vector<std::string>> calls;
+  for (const auto& entry : fs::directory_iterator(opener_folder)) {
+    if (!entry.path().filename().string().starts_with("call.")) continue;
+    std::vector<std::string> arguments;
+    const std::string bytes = read_file(entry.path());
+    for (std::size_t at = 0, end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1) {
+      arguments.push_back(bytes.substr(at, end - at));
+    }
+    calls.push_back(std::move(arguments));
+  }
+  return calls;
+}
+
+void forget_opener_calls() {
+  for (const auto& entry : fs::directory_iterator(opener_folder)) {
+    if (entry.path().filename().string().starts_with("call.")) fs::remove(entry.path());
+  }
+}
+
+// Holds the commands back while the test looks at the busy screen.
+class GatedTaskRunner final : public TaskRunner {
+ public:
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  std::size_t waiting() const {
+    const std::lock_guard lock(mutex_);
+    return waiting_.size();
+  }
+  void release() {
+    std::vector<std::function<void()>> tasks;
+    {
+      const std::lock_guard lock(mutex_);
+      held_ = false;
+      tasks.swap(waiting_);
+    }
+    for (auto& task : tasks) runner_.spawn(std::move(task));
+  }
+  void spawn(std::function<void()> task) override {
+    {
+      const std::lock_guard lock(mutex_);
+      if (held_) {
+        waiting_.push_back(std::move(task));
+        return;
+      }
+    }
+    runner_.spawn(std::move(task));
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool held_ = false;
+  std::vector<std::function<void()>> waiting_;
+  JoiningTaskRunner runner_;
+};
+
+// The three people of the run's tests as people.fp5 in `files`.
+fs::path write_people(const TempFolder& files) {
+  const fs::path path = files / "people.fp5";
+  write_table_file(path, quillory::testing::people_spec());
+  return path;
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folder_files(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return files;
+}
+
+// Watches the page from the start of every load: policy violations, script
+// errors, console errors and warnings, and calls of alert().
+constexpr const char* kWatcher = R"(
+  window.flowWatch = { violations: [], errors: [], alerts: 0 };
+  document.addEventListener("securitypolicyviolation", (event) => {
+    window.flowWatch.violations.push(
+      `${event.effectiveDirective} blocked ${event.blockedURI} at ${event.sourceFile}:${event.lineNumber}`);
+  });
+  window.addEventListener("error", (event) => window.flowWatch.errors.push(String(event.message)));
+  window.addEventListener("unhandledrejection",
+                          (event) => window.flowWatch.errors.push(`unhandled: ${event.reason}`));
+  for (const level of ["error", "warn"]) {
+    const original = console[level].bind(console);
+    console[level] = (...parts) => { window.flowWatch.errors.push(parts.join(" ")); original(...parts); };
+  }
+  window.alert = () => { window.flowWatch.alerts += 1; };
+)";
+
+// What a user would call broken on the screen shown: anything that sticks
+// out of the window or is cut by its box, the badges over the title, the
+// page scrolling sideways, the footer pushed out of view. (A wide table
+// scrolls inside its own box, on purpose.)
+constexpr const char* kLayoutProblems = R"(
+  const problems = [];
+  const width = document.documentElement.clientWidth;
+  const height = document.documentElement.clientHeight;
+  const name = (el) => `${el.tagName.toLowerCase()}${el.id ? "#" + el.id : ""}` +
+    `${el.classList.length ? "." + [...el.classList].join(".") : ""} "${el.textContent.trim().slice(0, 40)}"`;
+  for (const el of document.querySelectorAll("#app *")) {
+    if (el.closest(".table-wrap")) continue;
+    const box = el.getBoundingClientRect();
+    if (box.width === 0 && box.height === 0) continue;
+    if (box.left < -0.5 || box.right > width + 0.5) problems.push(`${name(el)} sticks out sideways`);
+    const overflow = getComputedStyle(el).overflowX;
+    if ((overflow === "hidden" || overflow === "clip") && el.scrollWidth > el.clientWidth + 1) {
+      problems.push(`${name(el)} cuts its content`);
+    }
+  }
+  const main = document.querySelector("main");
+  if (main.scrollWidth > main.clientWidth + 1) problems.push("the main column scrolls sideways");
+  if (document.documentElement.scrollWidth > width + 1) problems.push("the page scrolls sideways");
+  const footer = document.querySelector(".app-footer").getBoundingClientRect();
+  if (footer.bottom > height + 0.5) problems.push("the footer is cut off");
+  const title = document.querySelector(".app-title").getBoundingClientRect();
+  for (const badge of document.querySelectorAll(".safe-badge")) {
+    const b = badge.getBoundingClientRect();
+    if (b.left < title.right && title.left < b.right && b.top < title.bottom && title.top < b.bottom) {
+      problems.push(`${name(badge)} overlaps the title`);
+    }
+  }
+  return JSON.stringify(problems);)";
+
+// One window for the whole suite, with the desktop's own process starter
+// (and so the recording xdg-open); the page is loaded afresh for every test.
+class PageFlowTest : public WindowSuite<PosixProcessStarter, GatedTaskRunner> {
+ protected:
+  static void SetUpTestSuite() {
+    WindowSuite::SetUpTestSuite();
+    if (window_ == nullptr) return;
+    WebKitUserScript* watcher =
+        webkit_user_script_new(kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()),
+                                           watcher);
+    webkit_user_script_unref(watcher);
+  }
+
+  // The first screen of a freshly loaded page, in a window of the usual
+  // size, with nothing scripted or recorded.
+  void SetUp() override {
+    resize_to(960, 760);
+    webkit_web_view_reload(view());
+    ASSERT_TRUE(wait_for_load(view()));
+    ASSERT_EQ(wait_phase("idle"), "idle");
+    dialogs_->paths = {};
+    dialogs_->answers = {};
+    dialogs_->path_requests.clear();
+    dialogs_->questions.clear();
+    forget_opener_calls();
+  }
+
+  // Whatever the test did, the page kept its policy and ran nothing else.
+  void TearDown() override {
+    const json watched = page_json("return JSON.stringify(window.flowWatch);");
+    EXPECT_EQ(watched["violations"], json::array()) << "policy violations";
+    EXPECT_EQ(watched["errors"], json::array()) << "script errors and console messages";
+    EXPECT_EQ(watched["alerts"], 0);
+    EXPECT_STREQ(webkit_web_view_get_uri(view()), kStartUri);
+    tasks_->release();
+  }
+
+  // The phase the page shows once it is `want` or the error screen, or
+  // when `seconds` passed. An unexpected error screen is told in full.
+  static std::string wait_phase(const std::string& want, double seconds = 45) {
+    const json phase = page_json(R"(
+      const deadline = Date.now() + args.seconds * 1000;
+      const now = () => document.querySelector("main")?.dataset.phase ?? "";
+      while (now() !== args.want && now() !== "error" && Date.now() < deadline) {
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      return JSON.stringify(now());)",
+                            {{"want", want}, {"seconds", seconds}});
+    if (phase == "error" && want != "error") {
+      ADD_FAILURE() << "error screen: " << text(".friendly-error").dump();
+    }
+    return phase.is_string() ? phase.get<std::string>() : "";
+  }
+
+  // The text of the first element that `selector` finds (null when none),
+  // or of all of them.
+  static json text(const std::string& selector) {
+    return page_json("return JSON.stringify(document.querySelector(args.s)?.textContent ?? null);",
+                {{"s", selector}});
+  }
+  static json texts(const std::string& selector) {
+    return page_json(R"(return JSON.stringify(
+                  [...document.querySelectorAll(args.s)].map((el) => el.textContent));)",
+                {{"s", selector}});
+  }
+
+  // A click as the page's own script gives it.
+  static void click(const std::string& selector) {
+    ASSERT_EQ(page_json(R"(const el = document.querySelector(args.s);
+                      el?.click(); return JSON.stringify(Boolean(el));)",
+                   {{"s", selector}}),
+              true)
+        << selector;
+  }
+
+  // The middle of an element on the screen, scrolled into view first.
+  static Point on_screen(const std::string& selector) {
+    show(selector);
+    const json middle = page_json(R"(
+      const box = document.querySelector(args.s).getBoundingClientRect();
+      return JSON.stringify([Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)]);)",
+                             {{"s", selector}});
+    const Rect client = x_client_rect(xid());
+    return {client.x + middle[0].get<int>(), client.y + middle[1].get<int>()};
+  }
+
+  // Scrolls the main column so that `selector` is in the middle.
+  static void show(const std::string& selector) {
+    page_json(R"(document.querySelector(args.s).scrollIntoView({ block: "center" }); return "null";)",
+         {{"s", selector}});
+  }
+
+  // A click with the real pointer.
+  static void mouse_click(const std::string& selector) {
+    const Point at = on_screen(selector);
+    ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y),
+                        "sleep", "0.1", "click", "1"}),
+              0);
+  }
+
+  // A key of the real keyboard, with the keyboard focus on `selector`.
+  static void press_key(const std::string& selector, const std::string& key) {
+    ASSERT_EQ(run_tool({"xdotool", "windowactivate", "--sync", std::to_string(xid())}), 0);
+    ASSERT_EQ(page_json(R"(document.querySelector(args.s)?.focus();
+                      return JSON.stringify(document.activeElement?.matches(args.s) ?? false);)",
+                   {{"s", selector}}),
+              true)
+        << selector;
+    ASSERT_EQ(run_tool({"xdotool", "key", "--clearmodifiers", key}), 0);
+  }
+
+  static void resize_to(int width, int height) {
+    const Rect now = x_client_rect(xid());
+    if (now.width == width && now.height == height) return;
+    ASSERT_EQ(run_tool({"xdotool", "windowsize", std::to_string(xid()), std::to_string(width),
+                        std::to_string(height)}),
+              0);
+    ASSERT_TRUE(pump_until([&] {
+      const Rect client = x_client_rect(xid());
+      return client.width == width && client.height == height;
+    }, 10));
+    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+            return "null";)");
+  }
+
+  // Keeps a picture of the window as shown, and checks what a user would
+  // see broken on it.
+  static void shot(const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(page_json(kLayoutProblems), json::array());
+    GdkPixbuf* picture = save_window_picture(view(), window(), kShots / (name + ".png"));
+    ASSERT_NE(picture, nullptr);
+    const Rect client = x_client_rect(xid());
+    EXPECT_EQ(gdk_pixbuf_get_width(picture), client.width);
+    EXPECT_EQ(gdk_pixbuf_get_height(picture), client.height);
+    EXPECT_GT(sampled_colours(picture), 20u) << "looks blank";
+    g_object_unref(picture);
+  }
+
+  // The accessibility tree, as a screen reader reads it, holds every
+  // "role=name" of `nodes`; what it held is kept beside the pictures.
+  static void expect_in_accessibility_tree(const std::string& screen,
+                                           const std::vector<std::string>& nodes) {
+    fs::create_directories(kShots);
+    const fs::path seen = kShots / ("accessibility-" + screen + ".txt");
+    std::vector<std::string> argv = {kSystemPython.string(), kRolesScript.string(), seen.string(),
+                                     "20"};
+    argv.insert(argv.end(), nodes.begin(), nodes.end());
+    EXPECT_EQ(run_tool(argv), 0) << screen << ": not all of these in " << seen;
+  }
+
+  // Chooses `input` with the file picker, opened by a click on the zone.
+  static void choose(const fs::path& input) {
+    dialogs_->paths.push(input.string());
+    click("#dropzone");
+    ASSERT_EQ(wait_phase("chosen"), "chosen");
+    ASSERT_EQ(text("#dropzone .chosen"), input.string());
+  }
+  static void preview(const fs::path& input) {
+    ASSERT_NO_FATAL_FAILURE(choose(input));
+    click("#scan-btn");
+    ASSERT_EQ(wait_phase("preview"), "preview");
+  }
+  // Exports into `folder` chosen with the folder picker.
+  static void export_into(const fs::path& folder) {
+    dialogs_->paths.push(folder.string());
+    click("#export-btn");
+  }
+};
+
+// ---- The main road: a real sample from choosing to showing the folder.
+
+TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
+  QUILLORY_NEED_SAMPLES();
+  const fs::path input = samples_folder() / "Catalogue.fp5";
+  const std::optional<std::string> digest = sha256_file_hex(input);
+  ASSERT_TRUE(digest);
+  shot("01-idle");
+  expect_in_accessibility_tree("idle", {"push button=" + kZoneName, "status bar="});
+
+  // The keyboard alone: Enter on the zone opens the file picker.
+  dialogs_->paths.push(input.string());
+  press_key("#dropzone", "Return");
+  ASSERT_EQ(wait_phase("chosen"), "chosen");
+  ASSERT_EQ(dialogs_->path_requests.size(), 1u);
+  EXPECT_FALSE(dialogs_->path_requests[0].folder);
+  ASSERT_TRUE(dialogs_->path_requests[0].filter);
+  EXPECT_EQ(dialogs_->path_requests[0].filter->name, "Supported files");
+  EXPECT_EQ(dialogs_->path_requests[0].filter->extensions,
+            (std::vector<std::string>{"fp3", "FP3", "fp5", "FP5"}));
+  EXPECT_EQ(text("#dropzone .chosen"), input.string());
+  EXPECT_EQ(page_json("return JSON.stringify(document.activeElement?.id);"), "dropzone");
+  shot("02-chosen");
+
+  // Tab leads on to the scan button; the space bar presses it. The run is
+  // held back while the busy screen is looked at.
+  tasks_->hold();
+  ASSERT_EQ(run_tool({"xdotool", "key", "Tab"}), 0);
+  ASSERT_TRUE(pump_until([] {
+    return page_json("return JSON.stringify(document.activeElement?.id);") == "scan-btn";
+  }, 5));
+  ASSERT_EQ(run_tool({"xdotool", "key", "space"}), 0);
+  ASSERT_EQ(wait_phase("scanning"), "scanning");
+  ASSERT_TRUE(pump_until([] { return tasks_->waiting() == 1; }, 10));
+  EXPECT_EQ(text(".busy-card .step-label"), "Step 2");
+  shot("03-scanning");
+  expect_in_accessibility_tree("scanning", {"status bar=Working"});
+  tasks_->release();
+  ASSERT_EQ(wait_phase("preview"), "preview");
+
+  EXPECT_EQ(text(".headline"), std::string("Read ") + kOpen + "Catalogue.fp5" + kClose +
+                                   ": 6586 records across 1 table, 8 fields.");
+  EXPECT_EQ(page_json(R"(return JSON.stringify([...document.querySelectorAll(".tally")].map(
+                  (t) => [t.querySelector(".n").textContent, t.querySelector(".lbl").textContent]));)"),
+            json::parse(R"([["1","table"],["8","fields"],["6586","records"]])"));
+  // The integrity card's heading, without its check mark.
+  EXPECT_EQ(page_json(R"(return JSON.stringify([...document.querySelector(".integrity-card h2").childNodes]
+                  .filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join(""));)"),
+            std::string("Your original is untouched ") + kDash + " checksum verified (SHA-256 " +
+                digest->substr(0, 12) + kEllipsis + " identical before and after the scan).");
+  EXPECT_EQ(texts(".preview-section table th"),
+            json::array({"Paper Type", "Syrphidae species", "Country", "Family prey",
+                         "Species prey", "Author", "Host plant", "Notes:"}));
+  EXPECT_EQ(page_json(R"(return JSON.stringify(document.querySelectorAll(".preview-section tbody tr").length);)"), 5);
+  EXPECT_EQ(texts(".export-card li"), json::array({"Catalogue.csv", "Catalogue.xlsx", "Catalogue.json",
+                                                   "Catalogue.SCHEMA.txt"}));
+  shot("04-preview-top");
+  show(".table-wrap");
+  shot("05-preview-table");
+  show(".export-card .actions");
+  shot("06-preview-end");
+
+  // Export into a new, empty folder; the run held back again for a look.
+  TempFolder out;
+  const fs::path window_export = out / "from the window";
+  fs::create_directories(window_export);
+  tasks_->hold();
+  export_into(window_export);
+  ASSERT_EQ(wait_phase("exporting"), "exporting");
+  ASSERT_TRUE(pump_until([] { return tasks_->waiting() == 1; }, 10));
+  EXPECT_EQ(text(".busy-card .step-label"), "Step 4 \xC2\xB7 Exporting");
+  shot("07-exporting");
+  tasks_->release();
+  ASSERT_EQ(wait_phase("done"), "done");
+  ASSERT_EQ(dialogs_->path_requests.size(), 2u);
+  EXPECT_TRUE(dialogs_->path_requests[1].folder);
+  EXPECT_FALSE(dialogs_->path_requests[1].filter);
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(text(".done-banner"),
+            std::string(kCheck) + " Exported " + kDash + " and your original is still untouched");
+  EXPECT_EQ(text(".done-card .folder"), window_export.string());
+  shot("08-done");
+
+  // The same arguments on the command line write the same bytes.
+  const fs::path cli_export = out / "from the command line";
+  GSubprocess* cli = start_program({kProgram.string(), "--rescue-run", "--input", input.string(),
+                                    "--report", (out / "report.json").string(), "--export-dir",
+                                    cli_export.string()});
+  ASSERT_NE(cli, nullptr);
+  EXPECT_EQ(wait_for_exit(cli, 60), 0);
+  g_object_unref(cli);
+  const auto exported = folder_files(window_export);
+  EXPECT_EQ(exported.size(), 4u);
+  EXPECT_TRUE(exported == folder_files(cli_export)) << "the window's export differs";
+  EXPECT_EQ(sha256_file_hex(input), digest) << "the original changed";
+
+  // Showing the folder, with the pointer: the desktop's opener with the
+  // folder, nothing else.
+  mouse_click("#reveal-btn");
+  ASSERT_TRUE(pump_until([] { return !opener_calls().empty(); }, 10));
+  pump_for(0.3);
+  EXPECT_EQ(opener_calls(), (std::vector<std::vector<std::string>>{{window_export.string()}}));
+  EXPECT_EQ(wait_phase("done"), "done");
+
+  click("[data-action=reset]");
+  EXPECT_EQ(wait_phase("idle"), "idle");
+  EXPECT_EQ(text("#dropzone .chosen"), nullptr);
+}
+
+// ---- A folder that already holds files.
+
+TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideThem) {
+  TempFolder files;
+  const fs::path input = write_people(files);
+  const fs::path folder = files / "out";
+  fs::create_directories(folder);
+  write_file(folder / "people.csv", "mine");
+  ASSERT_NO_FATAL_FAILURE(preview(input));
+
+  const std::string question =
+      std::string("That folder already has something in it (for example ") + kOpen + "people.csv" +
+      kClose + "), and saving here would write over files with the same names. Nothing has been "
+               "changed. Choose an empty folder " + kDash + " a brand-new one is perfect " + kDash +
+      " or confirm you're happy to write into this one.\n\nSave here anyway? Files with the same "
+      "names will be written over.";
+
+  // No: back to the same preview, nothing written.
+  dialogs_->answers.push(false);
+  export_into(folder);
+  ASSERT_TRUE(pump_until([] { return dialogs_->questions.size() == 1; }, 30));
+  ASSERT_EQ(wait_phase("preview"), "preview");
+  EXPECT_EQ(dialogs_->questions, std::vector<std::string>{question});
+  EXPECT_EQ(folder_files(folder), (std::map<std::string, std::string>{{"people.csv", "mine"}}));
+  EXPECT_EQ(text(".headline"),
+            std::string("Read ") + kOpen + "people.fp5" + kClose + ": 3 records across 1 table, 3 fields.");
+  shot("09-preview-after-no");
+
+  // The same question as the window's own dialog shows it, over the page.
+  {
+    NativeDialogs native(window());
+    std::optional<bool> answer;
+    native.ask_yes_no(question, [&](bool yes) { answer = yes; });
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w != nullptr; w = w->next) {
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
+          dialog = GTK_WIDGET(w->data);
+        }
+      }
+      g_list_free(windows);
+      return dialog != nullptr && x_frame_extents(x_window(GTK_WINDOW(dialog))).size() == 4;
+    }, 20));
+    pump_for(0.5);
+    const Rect client = x_client_rect(xid());
+    const std::vector<long> frame = x_frame_extents(xid());
+    const std::string area = std::to_string(client.width + frame[0] + frame[1]) + "x" +
+                             std::to_string(client.height + frame[2] + frame[3]) + "+" +
+                             std::to_string(client.x - frame[0]) + "+" +
+                             std::to_string(client.y - frame[2]);
+    EXPECT_EQ(run_tool({"import", "-window", "root", "-crop", area,
+                        (kShots / "10-question.png").string()}),
+              0);
+    ASSERT_EQ(run_tool({"xdotool", "key", "Escape"}), 0);
+    ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+    EXPECT_FALSE(*answer);
+  }
+
+  // Yes: exported beside the file that was there, which stays as it was.
+  dialogs_->answers.push(true);
+  export_into(folder);
+  ASSERT_EQ(wait_phase("done"), "done");
+  EXPECT_EQ(dialogs_->questions, (std::vector<std::string>{question, question}));
+  const auto written = folder_files(folder);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : written) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"people (2).csv", "people.SCHEMA.txt", "people.csv",
+                                             "people.json", "people.xlsx"}));
+  EXPECT_EQ(written.at("people.csv"), "mine");
+  EXPECT_EQ(written.at("people (2).csv"), quillory::testing::kPeopleCsv);
+  EXPECT_EQ(text(".done-card .folder"), folder.string());
+}
+
+// ---- Files the page cannot read.
+
+TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
+  QUILLORY_NEED_SAMPLES();
+  const std::string newer =
+      "This file was saved by FileMaker 7 or later (the .fp7/.fmp12 family). This release reads "
+      "the older FileMaker Pro 3\xE2\x80\x93" "6 files (.fp3 and .fp5); the newer family is "
+      "recognised but not yet read, and I'd rather tell you that than hand you half a database.";
+  const std::string locked =
+      std::string("This database is password-protected, so its records can't be read. No "
+                  "password was tried ") + kDash + " this tool never attempts to get past "
+      "protection. If you know the password, opening the file in FileMaker and removing it would "
+      "let this tool try again.";
+  const fs::path gone = samples_folder() / "no such file.fp5";
+  const struct {
+    const char* shot;
+    fs::path input;
+    std::string heading, why, button;
+  } cases[] = {
+      {"11-error-newer-family", samples_folder() / "data.fp7", kUnreadableTitle, newer,
+       "Try a different file"},
+      {"12-error-protected", samples_folder() / "CAKUNITS-unshuffled.FP5", kUnreadableTitle,
+       locked, "Try a different file"},
+      {"13-error-vanished", gone,
+       std::string("Sorry ") + kDash + " something went wrong on our side, and don't worry, I "
+                                        "haven't touched your original.",
+       "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: " +
+           gone.string() + ").",
+       "Start over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    ASSERT_NO_FATAL_FAILURE(choose(c.input));
+    click("#scan-btn");
+    ASSERT_EQ(wait_phase("error"), "error");
+    EXPECT_EQ(texts(".friendly-error[role=alert] h2"), json::array({c.heading}));
+    EXPECT_EQ(texts(".friendly-error p"), json::array({c.why, kReassurance}));
+    EXPECT_EQ(texts("[data-action=reset]"), json::array({c.button}));
+    shot(c.shot);
+    if (c.input == gone) {
+      expect_in_accessibility_tree("error", {"notification=", "heading=" + c.heading});
+    }
+    click("[data-action=reset]");
+    ASSERT_EQ(wait_phase("idle"), "idle");
+  }
+}
+
+// ---- Real file drags onto the window.
+
+class PageDropTest : public PageFlowTest {
+ protected:
+  // Drags `items` from a window of the test's own onto the drop zone, where
+  // they are dropped, or, on a screen without one, onto the middle of the
+  // window, where the page refuses them (the drag may then end in a leave).
+  void drag_onto_page(const std::vector<fs::path>& items) {
+    DragSource source(items);
+    ASSERT_TRUE(source.ready());
+    page_json(R"(if (window.flowDragEnd === undefined) {
+                   addEventListener("quillory-drag-drop", (event) => {
+                     if (event.detail.type === "drop" || event.detail.type === "leave") {
+                       window.flowDragEnd = event.detail.type;
+                     }
+                   });
+                 }
+                 window.flowDragEnd = null;
+                 return "null";)");
+    const bool zone =
+        page_json("return JSON.stringify(Boolean(document.getElementById('dropzone')));");
+    const Point target = zone ? on_screen("#dropzone") : centre(x_client_rect(xid()));
+    ASSERT_EQ(drag_with_pointer(centre(x_client_rect(x_window(source.window()))),
+                                {target, {target.x + 20, target.y + 10}}),
+              0);
+    json end;
+    ASSERT_TRUE(pump_until([&] {
+      end = page_json("return JSON.stringify(window.flowDragEnd);");
+      return !end.is_null();
+    }, 20));
+    if (zone) {
+      EXPECT_EQ(end, "drop");
+    }
+    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+                 return "null";)");
+  }
+};
+
+TEST_F(PageDropTest, TakesTheReadableFileOfSeveralRefusesAFolderAndIgnoresLaterDrops) {
+  TempFolder files;
+  const fs::path people = write_people(files);
+  write_file(files / "notes.txt", "notes");
+  write_file(files / "photo.jpg", "not really");
+  fs::create_directories(files / "Old data");
+
+  ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "notes.txt", people, files / "photo.jpg"}));
+  ASSERT_EQ(wait_phase("chosen"), "chosen");
+  EXPECT_EQ(text("#dropzone .chosen"), people.string());
+  EXPECT_EQ(texts("#drop-msg .drop-msg.info"),
+            json::array({std::string("You dropped 3 files ") + kDash +
+                         " this one is the .fp5 one, so that's the one being used: " + kOpen +
+                         "people.fp5" + kClose + "."}));
+  EXPECT_EQ(page_json("return JSON.stringify(document.activeElement?.id);"), "dropzone");
+  shot("14-dropped-several");
+  expect_in_accessibility_tree("chosen-after-drop", {"push button=" + kZoneName, "status bar="});
+
+  ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "Old data"}));
+  EXPECT_EQ(texts("#drop-msg .drop-msg.warn"),
+            json::array({kOpen + std::string("Old data") + kClose +
+                         " doesn't have a file type this tool recognises. " + kOffer}));
+  EXPECT_EQ(wait_phase("chosen"), "chosen");
+  EXPECT_EQ(text("#dropzone .chosen"), people.string()) << "the choice stays";
+  shot("15-dropped-folder");
+
+  // On the preview screen a drop changes nothing.
+  click("#scan-btn");
+  ASSERT_EQ(wait_phase("preview"), "preview");
+  const json before = page_json("return JSON.stringify(document.getElementById('app').innerHTML);");
+  ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "notes.txt", people}));
+  pump_for(0.3);
+  EXPECT_EQ(wait_phase("preview"), "preview");
+  EXPECT_EQ(page_json("return JSON.stringify(document.getElementById('app').innerHTML);"), before);
+}
+
+// ---- Hostile names in a real database file.
+
+TEST_F(PageFlowTest, ShowsMarkupInNamesAndValuesAsText) {
+  TempFolder files;
+  const std::string image = "<img src=x onerror=alert(1)>";
+  const std::string script = "\"><script>window.flowPwned = 1</script>";
+  const std::string quote = "it's a 'quote' & <b>bold</b>";
+  fixture::TableFileSpec layout;
+  layout.creator = "Pro 5.0";
+  layout.fields = {{1, image, 1}, {2, script, 1}, {3, quote, 1}};
+  layout.records = {
+      {1, {{1, "<svg onload=alert(2)>"}, {2, "</td></tr><script>alert(3)</script>"}, {3, "a\"b"}}},
+      {2, {{1, "plain"}, {2, "<iframe src=x>"}, {3, "'"}}},
+  };
+  const fs::path input = files / "<img src=x onerror=alert(4)> & \"quoted\".fp5";
+  write_table_file(input, layout);
+
+  ASSERT_NO_FATAL_FAILURE(preview(input));
+  EXPECT_EQ(texts(".preview-section table th"), json::array({image, script, quote}));
+  EXPECT_EQ(page_json(R"(return JSON.stringify([...document.querySelectorAll(".preview-section tbody tr")]
+                  .map((row) => [...row.cells].map((cell) => cell.textContent)));)"),
+            json::array({json::array({"<svg onload=alert(2)>", "</td></tr><script>alert(3)</script>",
+                                      "a\"b"}),
+                         json::array({"plain", "<iframe src=x>", "'"})}));
+  EXPECT_EQ(text(".headline"), std::string("Read ") + kOpen + input.filename().string() + kClose +
+                                   ": 2 records across 1 table, 3 fields.");
+  EXPECT_EQ(texts(".export-card li")[0], "<img src=x onerror=alert(4)> & \"quoted\".csv");
+  EXPECT_EQ(page_json(R"(return JSON.stringify({
+                  elements: document.querySelectorAll("#app img, #app script, #app svg, #app iframe, #app i, #app b").length,
+                  attributes: [...document.querySelectorAll("#app *")].flatMap((el) =>
+                    [...el.attributes].map((a) => a.name)).filter((name) => name.startsWith("on")),
+                  pwned: window.flowPwned ?? null });)"),
+            json::parse(R"({"elements":0,"attributes":[],"pwned":null})"));
+  show(".table-wrap");
+  shot("16-preview-hostile-names");
+}
+
+// ---- The smallest window.
+
+TEST_F(PageFlowTest, KeepsEveryScreenWholeAtTheSmallestWindowSize) {
+  TempFolder files;
+  const fs::path input = write_people(files);
+  resize_to(720, 560);
+  shot("17-idle-720x560");
+  ASSERT_NO_FATAL_FAILURE(preview(input));
+  shot("18-preview-720x560");
+  show(".export-card .actions");
+  shot("19-preview-end-720x560");
+  export_into(files / "new folder");
+  ASSERT_EQ(wait_phase("done"), "done");
+  shot("20-done-720x560");
+  click("[data-action=reset]");
+  ASSERT_NO_FATAL_FAILURE(choose(files / "gone.fp5"));
+  click("#scan-btn");
+  ASSERT_EQ(wait_phase("error"), "error");
+  shot("21-error-720x560");
+}
+
+// The watch on the policy sees a violation when there is one, so its
+// silence in the other tests means something.
+TEST_F(PageFlowTest, PolicyWatchSeesAnInlineScript) {
+  const json watched = page_json(R"(
+    const inline = document.createElement("script");
+    inline.textContent = "window.flowInline = 1;";
+    document.body.append(inline);
+    await new Promise((done) => setTimeout(done, 100));
+    const seen = { violations: window.flowWatch.violations, ran: window.flowInline ?? null };
+    window.flowWatch.violations = [];
+    return JSON.stringify(seen);)");
+  // Seen by the header's policy and by the page's own copy.
+  ASSERT_FALSE(watched["violations"].empty());
+  for (const json& violation : watched["violations"]) {
+    EXPECT_TRUE(violation.get<std::string>().starts_with("script-src-elem blocked inline"))
+        << violation;
+  }
+  EXPECT_EQ(watched["ran"], nullptr);
+}
+
+}  // namespace
+}  // namespace quillory::shell::gtk
+
+// The recording xdg-open goes first on PATH before GTK starts any thread.
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  ::testing::InitGoogleTest(&argc, argv);
+  char folder_template[] = "/tmp/quillory-opener.XXXXXX";
+  if (mkdtemp(folder_template) == nullptr) return 1;
+  quillory::shell::gtk::opener_folder = folder_template;
+  const fs::path opener = quillory::shell::gtk::opener_folder / "xdg-open";
+  quillory::testing::write_file(opener, R"(#!/bin/sh
+# Stands in for the desktop's opener: each call leaves a file holding its
+# arguments, each ended by a NUL byte.
+dir=$(dirname "$0")
+printf '%s\0' "$@" > "$dir/.call.$$"
+mv "$dir/.call.$$" "$dir/call.$$"
+)");
+  fs::permissions(opener, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const std::string search =
+      quillory::shell::gtk::opener_folder.string() + (path != nullptr ? ":" + std::string(path) : "");
+  setenv("PATH", search.c_str(), 1);
+  int status = 1;
+  if (!gtk_init_check(&argc, &argv)) {
+    std::cerr << "no display: run the window tests through shell/gtk/testing/with_display.sh\n";
+  } else {
+    status = RUN_ALL_TESTS();
+  }
+  std::error_code ignored;
+  fs::remove_all(quillory::shell::gtk::opener_folder, ignored);
+  return status;
+}
