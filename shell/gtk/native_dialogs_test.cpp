@@ -55,6 +55,15 @@ class NativeDialogsTest : public ::testing::Test {
     argv.insert(argv.begin(), "xdotool");
     return run_tool(argv);
   }
+  // Presses `key` until the dialog has answered: on a busy machine the
+  // first press may come before the dialog has the keyboard.
+  static bool press_until_answered(const char* key, const std::function<bool()>& answered) {
+    for (int tries = 0; tries < 4 && !answered(); ++tries) {
+      EXPECT_EQ(keys({"key", key}), 0);
+      pump_until(answered, 5);
+    }
+    return answered();
+  }
 
   GtkWindow* parent_ = nullptr;
   TempFolder files_;
@@ -82,10 +91,14 @@ TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheChosenPath) {
   // the keyboard then presses "Open". (Typed names race the chooser's own
   // completion on a busy machine, and a garbled one opens a modal error.)
   gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), file.c_str());
-  pump_for(0.3);
-  EXPECT_EQ(keys({"key", "alt+o"}), 0);
-  pump_until([&] { return answer.has_value(); }, 20);
-  ASSERT_TRUE(answer.has_value());
+  // The chooser reads the folder before it selects the file.
+  EXPECT_TRUE(pump_until([&] {
+    gchar* selected = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    const bool there = selected != nullptr && file == selected;
+    g_free(selected);
+    return there;
+  }, 20));
+  ASSERT_TRUE(press_until_answered("alt+o", [&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, file.string());
 }
 
@@ -95,8 +108,7 @@ TEST_F(NativeDialogsTest, CancelledPickerAnswersNothing) {
   dialogs.pick_path(false, std::nullopt,
                     [&](std::optional<std::string> path) { answer = std::move(path); });
   ASSERT_NE(shown_dialog<GtkFileChooserDialog>(GTK_TYPE_FILE_CHOOSER_DIALOG), nullptr);
-  EXPECT_EQ(keys({"key", "Escape"}), 0);
-  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+  ASSERT_TRUE(press_until_answered("Escape", [&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, std::nullopt);
 }
 
@@ -115,9 +127,13 @@ TEST_F(NativeDialogsTest, FolderPickerAnswersTheChosenFolder) {
   EXPECT_EQ(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser)), nullptr);
   // Into the folder, as a user who went there, then "Select".
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
-  pump_for(0.3);
-  EXPECT_EQ(keys({"key", "alt+s"}), 0);
-  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+  EXPECT_TRUE(pump_until([&] {
+    gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+    const bool there = current != nullptr && folder == current;
+    g_free(current);
+    return there;
+  }, 20));
+  ASSERT_TRUE(press_until_answered("alt+s", [&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, folder.string());
 }
 
@@ -142,8 +158,7 @@ TEST_F(NativeDialogsTest, QuestionShowsThePagesTextAndAnswersTheButton) {
     EXPECT_EQ(std::string(text), question);
     EXPECT_FALSE(markup);
     g_free(text);
-    EXPECT_EQ(keys({"key", c.key}), 0);
-    ASSERT_TRUE(pump_until([&] { return answer.has_value(); }, 20));
+    ASSERT_TRUE(press_until_answered(c.key, [&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, c.yes);
   }
 }
