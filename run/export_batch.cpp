@@ -16,6 +16,7 @@
 namespace quillory::testing_hooks {
 // Set only by tests, through run/testing/save_hooks.h: 0 follows the machine.
 unsigned export_threads = 0;
+extern bool unnamed_files_refused;
 extern std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder);
 }  // namespace quillory::testing_hooks
 
@@ -56,7 +57,9 @@ std::optional<std::filesystem::path> side_by_side_folder(std::span<const ExportJ
   const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
   const auto free = testing_hooks::export_free_space(folder);
   if (!free || *free < need) return std::nullopt;
-  if (!platform::FreshFile::can_link_unnamed()) return std::nullopt;
+  if (testing_hooks::unnamed_files_refused || !platform::FreshFile::can_link_unnamed()) {
+    return std::nullopt;
+  }
   if (!platform::FreshFile::create_unnamed(folder)) return std::nullopt;
   return folder;
 }

@@ -101,6 +101,7 @@ struct BatchCase {
   ExportProducer workbook;
   std::vector<std::string> outcomes;
   std::set<std::string> names;  // in the folder afterwards
+  std::error_code (*naming)(const fs::path& final_path) = nullptr;  // a failure of the naming
 };
 
 void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.label; }
@@ -109,10 +110,11 @@ class SameAsInOrder : public ::testing::TestWithParam<BatchCase> {};
 
 // Made side by side or one after another, a batch takes the same names,
 // reports the same outcomes and leaves the same files with the same bytes,
-// also when it stops early: a stale temporary of an export after the
-// failure stays, since the order never reached it.
+// also when it stops early. Entries at the temporary names of earlier runs
+// stay as they are.
 TEST_P(SameAsInOrder, OutcomesNamesAndFilesLeft) {
   const BatchCase& c = GetParam();
+  const ScopedHook naming(testing_hooks::before_export_rename, c.naming);
   std::vector<BatchResult> results;
   for (const unsigned threads : {1u, 2u, 4u}) {
     TempFolder tmp;
@@ -146,22 +148,34 @@ INSTANTIATE_TEST_SUITE_P(
                   bytes_of("xlsx bytes"),
                   {"0 saved as d (2).csv", "1 saved as d.xlsx", "2 saved as d (2).json",
                    "3 saved as d.SCHEMA.txt"},
-                  {"d.csv", "d (2).csv", "d.xlsx", "d.json", "d (2).json", "d.SCHEMA.txt"}},
+                  {"d.csv", "d (2).csv", "d.xlsx", "d.json", "d (2).json", "d.SCHEMA.txt",
+                   ".d (2).csv.partial", ".d.xlsx.partial"}},
         BatchCase{"folder_at_a_temporary_name",
                   [](const fs::path& out) {
                     fs::create_directory(out / ".d.xlsx.partial");
                     write_file(out / ".d.json.partial", "stale of a later export");
                   },
                   bytes_of("xlsx bytes"),
-                  {"0 saved as d.csv", "1 failed: " + (fs::path("OUT") / ".d.xlsx.partial").string() +
-                                           ": Is a directory (os error 21)"},
-                  {"d.csv", ".d.xlsx.partial", ".d.json.partial"}},
+                  {"0 saved as d.csv", "1 saved as d.xlsx", "2 saved as d.json",
+                   "3 saved as d.SCHEMA.txt"},
+                  {"d.csv", "d.xlsx", "d.json", "d.SCHEMA.txt", ".d.xlsx.partial",
+                   ".d.json.partial"}},
+        BatchCase{"naming_fails",
+                  nullptr,
+                  bytes_of("xlsx bytes"),
+                  {"0 saved as d.csv", "1 failed: OUT/d.xlsx: No space left on device (os error 28)"},
+                  {"d.csv"},
+                  [](const fs::path& final_path) {
+                    return final_path.extension() == ".xlsx"
+                               ? std::make_error_code(std::errc::no_space_on_device)
+                               : std::error_code{};
+                  }},
         BatchCase{"refusal_goes_on",
                   [](const fs::path& out) { write_file(out / ".d.xlsx.partial", "stale"); },
                   refusing(),
                   {"0 saved as d.csv", "1 failed: too large for its format", "2 saved as d.json",
                    "3 saved as d.SCHEMA.txt"},
-                  {"d.csv", "d.json", "d.SCHEMA.txt"}}),
+                  {"d.csv", "d.json", "d.SCHEMA.txt", ".d.xlsx.partial"}}),
     [](const auto& tc) { return std::string(tc.param.label); });
 
 // A producer that throws (out of memory) ends the batch at its turn: what
@@ -189,8 +203,8 @@ TEST(SameAsInOrder, ThrowAtItsTurnAfterTheEarlierSaves) {
 }
 
 // Saves under a file-size limit that the CSV file fits and the JSON export
-// does not, in a child process; exits 0 when the JSON export failed with its
-// temporary path, the batch stopped there and only the earlier files stayed.
+// does not, in a child process; exits 0 when the JSON export failed with the
+// path it was to have, the batch stopped there and only the earlier files stayed.
 [[noreturn]] void batch_past_file_size_limit(const fs::path& out, unsigned threads) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{40'000, 40'000};
@@ -201,7 +215,7 @@ TEST(SameAsInOrder, ThrowAtItsTurnAfterTheEarlierSaves) {
   const BatchResult result = run_batch(threads, out, jobs);
   const bool ok =
       result.outcomes == std::vector<std::string>{"0 saved as d.csv", "1 saved as d.xlsx",
-                                                  "2 failed: OUT/.d.json.partial"
+                                                  "2 failed: OUT/d.json"
                                                       ": File too large (os error 27)"} &&
       result.entries.size() == 2 && result.entries.at("d.csv").size() == 20'000;
   std::_Exit(ok ? 0 : 1);

@@ -54,10 +54,16 @@ std::filesystem::path numbered_name(const std::filesystem::path& target, unsigne
   return folder / name;
 }
 
-std::filesystem::path partial_path(const std::filesystem::path& final_path) {
+std::filesystem::path private_partial_path(const std::filesystem::path& final_path,
+                                           std::string_view tag) {
+  // The longest file name most file systems take.
+  constexpr std::size_t kLongestName = 255;
   const auto name = file_name_of(final_path);
   std::string partial = ".";
-  partial += name && is_valid_utf8(*name) ? *name : std::string("export");
+  const std::size_t room = kLongestName - tag.size() - std::string_view("...partial").size();
+  partial += name && is_valid_utf8(*name) && name->size() <= room ? *name : std::string("export");
+  partial += '.';
+  partial += tag;
   partial += ".partial";
   std::filesystem::path result = final_path;
   result.replace_filename(partial);

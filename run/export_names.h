@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
@@ -20,8 +21,10 @@ std::optional<std::string> export_extension(const std::filesystem::path& path);
 // "<stem> (n).<ext>", or "<stem> (n)" without extension, in the target's folder.
 std::filesystem::path numbered_name(const std::filesystem::path& target, unsigned n);
 
-// ".<name>.partial" beside `final_path`; ".export.partial" when the name is
-// not valid UTF-8.
-std::filesystem::path partial_path(const std::filesystem::path& final_path);
+// ".<name>.<tag>.partial" beside `final_path`, the tag telling apart the
+// files of different runs; ".export.<tag>.partial" when the name is not
+// valid UTF-8 or too long to carry the rest.
+std::filesystem::path private_partial_path(const std::filesystem::path& final_path,
+                                           std::string_view tag);
 
 }  // namespace quillory

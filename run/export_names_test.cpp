@@ -22,28 +22,36 @@ TEST_P(ExportNames, SplitsAtTheLastDotOnly) {
   EXPECT_EQ(export_stem(c.path), c.stem);
   EXPECT_EQ(export_extension(c.path), c.extension);
   EXPECT_EQ(numbered_name(c.path, 2).native(), c.second_name);
-  EXPECT_EQ(partial_path(c.path).native(), c.partial);
+  EXPECT_EQ(private_partial_path(c.path, "0123abcd").native(), c.partial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportNames,
     ::testing::Values(
-        NameCase{"out/data.csv", "data", "csv", "out/data (2).csv", "out/.data.csv.partial"},
+        NameCase{"out/data.csv", "data", "csv", "out/data (2).csv", "out/.data.csv.0123abcd.partial"},
         NameCase{"out/data.SCHEMA.txt", "data.SCHEMA", "txt", "out/data.SCHEMA (2).txt",
-                 "out/.data.SCHEMA.txt.partial"},
+                 "out/.data.SCHEMA.txt.0123abcd.partial"},
         NameCase{"out/data.table2.csv", "data.table2", "csv", "out/data.table2 (2).csv",
-                 "out/.data.table2.csv.partial"},
-        NameCase{"out/notes", "notes", std::nullopt, "out/notes (2)", "out/.notes.partial"},
-        NameCase{"out/.hidden", ".hidden", std::nullopt, "out/.hidden (2)", "out/..hidden.partial"},
-        NameCase{"out/name.", "name", "", "out/name (2).", "out/.name..partial"},
-        NameCase{"data.csv", "data", "csv", "./data (2).csv", ".data.csv.partial"},
+                 "out/.data.table2.csv.0123abcd.partial"},
+        NameCase{"out/notes", "notes", std::nullopt, "out/notes (2)", "out/.notes.0123abcd.partial"},
+        NameCase{"out/.hidden", ".hidden", std::nullopt, "out/.hidden (2)", "out/..hidden.0123abcd.partial"},
+        NameCase{"out/name.", "name", "", "out/name (2).", "out/.name..0123abcd.partial"},
+        NameCase{"data.csv", "data", "csv", "./data (2).csv", ".data.csv.0123abcd.partial"},
         NameCase{"out/data (2).csv", "data (2)", "csv", "out/data (2) (2).csv",
-                 "out/.data (2).csv.partial"},
+                 "out/.data (2).csv.0123abcd.partial"},
         NameCase{"out/\xFF.csv", "recovered", "csv", "out/recovered (2).csv",
-                 "out/.export.partial"},
-        NameCase{"out/data.\xFF", "data", std::nullopt, "out/data (2)", "out/.export.partial"},
-        NameCase{"out/", "recovered", std::nullopt, "out/recovered (2)", "out/.export.partial"}),
+                 "out/.export.0123abcd.partial"},
+        NameCase{"out/data.\xFF", "data", std::nullopt, "out/data (2)", "out/.export.0123abcd.partial"},
+        NameCase{"out/", "recovered", std::nullopt, "out/recovered (2)", "out/.export.0123abcd.partial"}),
     [](const auto& tc) { return "case" + std::to_string(tc.index); });
+
+TEST(PrivatePartialPath, NameTooLongForTheRestFallsBack) {
+  const std::string fits(255 - 16 - 10, 'n');
+  EXPECT_EQ(private_partial_path("out/" + fits, std::string(16, 't')).filename().native(),
+            "." + fits + "." + std::string(16, 't') + ".partial");
+  EXPECT_EQ(private_partial_path("out/" + fits + "n", std::string(16, 't')).native(),
+            "out/.export." + std::string(16, 't') + ".partial");
+}
 
 TEST(ExportStem, SourceFileNamesGiveTheExportStem) {
   EXPECT_EQ(export_stem("/in/Catalogue.fp5"), "Catalogue");

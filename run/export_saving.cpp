@@ -6,10 +6,12 @@
 #include "run/file_sink.h"
 #include "run/fs_platform.h"
 #include "run/path_text.h"
+#include "run/private_file.h"
 
 namespace quillory::testing_hooks {
-// Both are set only by tests, through run/testing/save_hooks.h.
-void (*before_export_rename)(const std::filesystem::path& final_path) = nullptr;
+// Both are set only by tests, through run/testing/save_hooks.h. An error
+// from the first stands for a failure of the naming itself.
+std::error_code (*before_export_rename)(const std::filesystem::path& final_path) = nullptr;
 std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder) =
     platform::free_space;
 }  // namespace quillory::testing_hooks
@@ -71,41 +73,21 @@ std::optional<RunError> check_room(const std::filesystem::path& target, std::uin
   return RunError::message(std::move(text));
 }
 
-// Removes a temporary file after a failure; a folder of that name is not ours.
-void discard(const std::filesystem::path& partial) {
-  std::error_code error;
-  if (std::filesystem::is_directory(std::filesystem::symlink_status(partial, error))) return;
-  std::filesystem::remove(partial, error);
+// The private file an export at `final_path` is written into; a failure
+// names the path the export was to have, since the file has none of its own.
+std::expected<FileSink, RunError> private_sink(const std::filesystem::path& final_path) {
+  auto file = create_private_file(final_path);
+  if (!file) return std::unexpected(RunError::io(final_path, file.error()));
+  return FileSink(std::move(*file));
 }
 
-// Writes what `produce` makes into a fresh file at `partial`, which is gone
-// again after any failure.
-std::optional<RunError> write_partial(const std::filesystem::path& partial,
-                                      const ExportProducer& produce) {
-  auto file = platform::FreshFile::create(partial);
-  if (!file) {
-    discard(partial);
-    return RunError::io(partial, file.error());
-  }
-  FileSink sink(std::move(*file));
-  std::optional<std::string> refusal;
-  try {
-    refusal = produce(sink);
-  } catch (...) {
-    // Running out of memory mid-export ends only the run in the window
-    // process, which goes on: the half-written file must not stay behind.
-    sink.close();
-    discard(partial);
-    throw;
-  }
-  if (const auto error = sink.close()) {
-    discard(partial);
-    return RunError::io(partial, error);
-  }
-  if (refusal) {
-    discard(partial);
-    return RunError::message(std::move(*refusal));
-  }
+// What `produce` made of the sink: nothing when it is whole. What the
+// producer throws passes on; the file, never named, leaves nothing then.
+std::optional<RunError> fill(FileSink& sink, const std::filesystem::path& final_path,
+                             const ExportProducer& produce) {
+  std::optional<std::string> refusal = produce(sink);
+  if (const std::error_code error = sink.error()) return RunError::io(final_path, error);
+  if (refusal) return RunError::message(std::move(*refusal));
   return std::nullopt;
 }
 
@@ -119,30 +101,29 @@ std::optional<RunError> make_parent(const std::filesystem::path& target) {
   return std::nullopt;
 }
 
-// Renames the written `partial` onto the free name `number`, or the next
-// free one when someone takes that name first.
-std::expected<std::filesystem::path, RunError> move_into_place(
-    const std::filesystem::path& target, unsigned number, const std::filesystem::path& partial) {
+// Gives the written file the free name `number`, or the next free one when
+// someone takes that name first, then closes it.
+std::expected<std::filesystem::path, RunError> move_into_place(const std::filesystem::path& target,
+                                                               unsigned number, FileSink& sink) {
   std::filesystem::path final_path = candidate(target, number);
   for (;;) {
+    std::error_code error;
     if (testing_hooks::before_export_rename != nullptr) {
-      testing_hooks::before_export_rename(final_path);
+      error = testing_hooks::before_export_rename(final_path);
     }
-    const std::error_code error = platform::rename_no_replace(partial, final_path);
-    if (!error) return final_path;
-    if (error != std::errc::file_exists) {
-      discard(partial);
-      return std::unexpected(RunError::io(std::move(final_path), error));
-    }
+    if (!error) error = sink.file().name_no_replace(final_path);
+    if (!error) break;
+    if (error != std::errc::file_exists) return std::unexpected(RunError::io(std::move(final_path), error));
     // Someone took the name after it was found free: the next one then.
     const std::optional<unsigned> next = first_free(target, number + 1);
-    if (!next) {
-      discard(partial);
-      return std::unexpected(every_name_taken(target));
-    }
+    if (!next) return std::unexpected(every_name_taken(target));
     number = *next;
     final_path = candidate(target, number);
   }
+  if (const std::error_code error = sink.close()) {
+    return std::unexpected(RunError::io(std::move(final_path), error));
+  }
+  return final_path;
 }
 
 }  // namespace
@@ -162,9 +143,11 @@ std::expected<std::filesystem::path, RunError> save_export_stream(
   if (auto refused = check_room(target, size_floor)) return std::unexpected(std::move(*refused));
   const std::optional<unsigned> number = first_free(target, 1);
   if (!number) return std::unexpected(every_name_taken(target));
-  const std::filesystem::path partial = partial_path(candidate(target, *number));
-  if (auto failed = write_partial(partial, produce)) return std::unexpected(std::move(*failed));
-  return move_into_place(target, *number, partial);
+  const std::filesystem::path final_path = candidate(target, *number);
+  auto sink = private_sink(final_path);
+  if (!sink) return std::unexpected(std::move(sink.error()));
+  if (auto failed = fill(*sink, final_path, produce)) return std::unexpected(std::move(*failed));
+  return move_into_place(target, *number, *sink);
 }
 
 MadeExport make_export(const std::filesystem::path& folder, const ExportProducer& produce) {
@@ -191,43 +174,24 @@ std::expected<std::filesystem::path, RunError> save_made_export(
   if (auto failed = make_parent(target)) return std::unexpected(std::move(*failed));
   const std::optional<unsigned> number = first_free(target, 1);
   if (!number) return std::unexpected(every_name_taken(target));
-  const std::filesystem::path partial = partial_path(candidate(target, *number));
-  // Making the file at its temporary name comes first there, so its errors
-  // win over those of the writing.
-  if (const std::error_code error = made.file->file().name_as_fresh(partial)) {
-    discard(partial);
-    return std::unexpected(RunError::io(partial, error));
+  if (made.failure) std::rethrow_exception(made.failure);
+  if (const std::error_code error = made.file->error()) {
+    return std::unexpected(RunError::io(candidate(target, *number), error));
   }
-  if (made.failure) {
-    made.file->close();
-    discard(partial);
-    std::rethrow_exception(made.failure);
-  }
-  if (const std::error_code error = made.file->close()) {
-    discard(partial);
-    return std::unexpected(RunError::io(partial, error));
-  }
-  if (made.refusal) {
-    discard(partial);
-    return std::unexpected(RunError::message(std::move(*made.refusal)));
-  }
-  return move_into_place(target, *number, partial);
+  if (made.refusal) return std::unexpected(RunError::message(std::move(*made.refusal)));
+  return move_into_place(target, *number, *made.file);
 }
 
 std::optional<RunError> replace_file_whole(const std::filesystem::path& path,
                                            std::string_view bytes) {
-  const std::filesystem::path partial = partial_path(path);
-  const auto whole = [bytes](ByteSink& sink) -> std::optional<std::string> {
-    sink.write(bytes);
-    return std::nullopt;
-  };
-  if (auto failed = write_partial(partial, whole)) return failed;
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    discard(partial);
+  auto sink = private_sink(path);
+  if (!sink) return std::move(sink.error());
+  sink->write(bytes);
+  if (const std::error_code error = sink->error()) return RunError::io(path, error);
+  if (const std::error_code error = sink->file().name_replacing(path, spare_name(path))) {
     return RunError::io(path, error);
   }
+  if (const std::error_code error = sink->close()) return RunError::io(path, error);
   return std::nullopt;
 }
 

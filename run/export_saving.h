@@ -20,10 +20,12 @@
 namespace quillory {
 
 // Writes `bytes` to `target`, or to the first free "<stem> (N).<ext>" beside
-// it when `target` is taken, through a ".<name>.partial" file and a rename
-// that never replaces: a name taken in the meantime passes the save on to
-// the next free one, and when every name up to N = 9999 is taken nothing is
-// saved. Returns the path the bytes were saved under.
+// it when `target` is taken. The bytes go into a file private to this save
+// (see private_file.h), which then gets its name by a link or rename that
+// never replaces: a name taken in the meantime passes the save on to the
+// next free one, and when every name up to N = 9999 is taken nothing is
+// saved. Nothing but that one new entry is ever made, changed or removed.
+// Returns the path the bytes were saved under.
 std::expected<std::filesystem::path, RunError> save_export_file(
     const std::filesystem::path& target, std::string_view bytes);
 
@@ -32,10 +34,10 @@ std::expected<std::filesystem::path, RunError> save_export_file(
 // failed it just stops at.
 using ExportProducer = std::function<std::optional<std::string>(ByteSink&)>;
 
-// The same as save_export_file, with the bytes streamed into the temporary
+// The same as save_export_file, with the bytes streamed into the private
 // file as `produce` makes them. A write failure gives the I/O error with the
-// temporary path; a refusal gives its message; either way the temporary
-// file is removed and the final name is never touched. `size_floor` is the
+// path the file was to have; a refusal gives its message; either way the
+// private file is gone and no name is touched. `size_floor` is the
 // fewest bytes the export can take: when the target's file system has less
 // room than that, the save fails before anything is written.
 std::expected<std::filesystem::path, RunError> save_export_stream(
@@ -55,18 +57,15 @@ MadeExport make_export(const std::filesystem::path& folder, const ExportProducer
 
 // Saves a made export exactly as save_export_stream would have saved it at
 // this point (without the room check, which the caller settled for all its
-// exports before making them): the same free name, the same
-// ".<name>.partial" (a stale one is replaced, a folder there fails the
-// save), the same errors, and the same files left behind. What the producer
-// threw is thrown here. Where no unnamed file could be made, the export is
-// streamed now through `produce`.
+// exports before making them): the same free name, the same errors, and
+// nothing left behind. What the producer threw is thrown here. Where no
+// unnamed file could be made, the export is streamed now through `produce`.
 std::expected<std::filesystem::path, RunError> save_made_export(
     const std::filesystem::path& target, MadeExport made, const ExportProducer& produce);
 
-// Writes `bytes` to a fresh ".<name>.partial" beside `path`, then renames it
-// onto `path`, replacing what is there: the path holds either what it held
-// before or all of the new bytes. A failure names the temporary path
-// (writing) or `path` (the rename) and leaves no temporary file.
+// Writes `bytes` to a private file beside `path`, then gives it that name,
+// replacing what is there: the path holds either what it held before or all
+// of the new bytes. A failure names `path` and leaves no other file.
 std::optional<RunError> replace_file_whole(const std::filesystem::path& path,
                                            std::string_view bytes);
 

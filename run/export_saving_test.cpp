@@ -78,26 +78,75 @@ INSTANTIATE_TEST_SUITE_P(
                   {"data (2).csv"}}),
     [](const auto& tc) { return std::string(tc.param.label); });
 
-TEST(SaveExportFile, StalePartialIsReplacedNotKept) {
-  TempFolder out;
-  write_file(out / ".data.csv.partial", "stale leftovers");
-  const auto saved = save_export_file(out / "data.csv", "fresh");
-  ASSERT_TRUE(saved) << saved_error(saved);
-  EXPECT_EQ(read_file(out / "data.csv"), "fresh");
-  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
-}
+// ---- Entries at the names other runs write under: never touched.
 
-TEST(SaveExportFile, LinkAtThePartialNameIsReplacedNotWrittenThrough) {
+// Whether saving may use files without a name, or must make hidden ones.
+struct SaveMode {
+  const char* label;
+  bool unnamed_refused;
+};
+const SaveMode kModes[] = {{"unnamed", false}, {"hidden_name", true}};
+void PrintTo(const SaveMode& m, std::ostream* os) { *os << m.label; }
+std::string mode_name(const SaveMode& m) { return m.label; }
+
+struct LeftoverCase {
+  const char* label;
+  // Makes the entries; `elsewhere` is a folder outside the export folder.
+  void (*make)(const fs::path& out, const fs::path& elsewhere);
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.label; }
+
+class Leftovers : public ::testing::TestWithParam<std::tuple<LeftoverCase, SaveMode>> {};
+
+// A ".<name>.partial" may be another run's file half written, or a source
+// that this very run reads: the save goes on beside it and leaves it as it is.
+TEST_P(Leftovers, AreLeftAsTheyAre) {
+  const auto& [c, mode] = GetParam();
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused, mode.unnamed_refused);
   TempFolder out;
   TempFolder elsewhere;
-  write_file(elsewhere / "precious.txt", "keep me");
-  fs::create_symlink(elsewhere / "precious.txt", out / ".data.csv.partial");
+  write_file(elsewhere / "precious.fp5", "keep me");
+  c.make(out.path(), elsewhere.path());
+  const auto before = testing::folder_snapshot(out.path());
+
   const auto saved = save_export_file(out / "data.csv", "fresh");
+
   ASSERT_TRUE(saved) << saved_error(saved);
+  EXPECT_EQ(*saved, out / "data.csv");
   EXPECT_EQ(read_file(out / "data.csv"), "fresh");
-  EXPECT_EQ(read_file(elsewhere / "precious.txt"), "keep me");
-  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
+  EXPECT_EQ(read_file(elsewhere / "precious.fp5"), "keep me");
+  auto after = testing::folder_snapshot(out.path());
+  after.erase("data.csv");
+  EXPECT_EQ(after, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Leftovers,
+    ::testing::Combine(
+        ::testing::Values(
+            LeftoverCase{"stale_file",
+                         [](const fs::path& out, const fs::path&) {
+                           write_file(out / ".data.csv.partial", "stale leftovers");
+                         }},
+            LeftoverCase{"link_to_a_file_elsewhere",
+                         [](const fs::path& out, const fs::path& elsewhere) {
+                           fs::create_symlink(elsewhere / "precious.fp5", out / ".data.csv.partial");
+                         }},
+            LeftoverCase{"hard_link_of_a_file_elsewhere",
+                         [](const fs::path& out, const fs::path& elsewhere) {
+                           fs::create_hard_link(elsewhere / "precious.fp5",
+                                                out / ".data.csv.partial");
+                         }},
+            LeftoverCase{"folder",
+                         [](const fs::path& out, const fs::path&) {
+                           fs::create_directory(out / ".data.csv.partial");
+                           write_file(out / ".data.csv.partial" / "inside", "theirs");
+                         }}),
+        ::testing::ValuesIn(kModes)),
+    [](const auto& tc) {
+      return std::string(std::get<0>(tc.param).label) + "_" + mode_name(std::get<1>(tc.param));
+    });
 
 TEST(SaveExportFile, CreatesMissingFoldersAndSavesEmptyFiles) {
   TempFolder out;
@@ -162,8 +211,8 @@ struct Intruder {
 };
 Intruder intruder;
 
-void intrude(const fs::path& final_path) {
-  if (intruder.calls++ >= intruder.times) return;
+std::error_code intrude(const fs::path& final_path) {
+  if (intruder.calls++ >= intruder.times) return {};
   switch (intruder.kind) {
     case Intruder::Kind::file: write_file(final_path, "theirs"); break;
     case Intruder::Kind::dangling_link:
@@ -171,6 +220,7 @@ void intrude(const fs::path& final_path) {
       break;
     case Intruder::Kind::folder: fs::create_directory(final_path); break;
   }
+  return {};
 }
 
 struct RaceCase {
@@ -230,8 +280,7 @@ TEST(Race, EveryNameTakenOneByOneEndsWithoutReplacing) {
   EXPECT_EQ(run_error_text(saved.error()), every_name_taken(out / "data.csv", "data (9999).csv"));
   EXPECT_EQ(intruder.calls, 9999);
   EXPECT_EQ(read_file(out / "data.csv"), "theirs");
-  EXPECT_FALSE(fs::exists(out / ".data.csv.partial"));
-  EXPECT_EQ(folder_names(out.path()).size(), 9999u);
+  EXPECT_EQ(folder_names(out.path()).size(), 9999u);  // nothing of the save's own
 }
 
 // ---- Room on the disk.
@@ -296,27 +345,23 @@ TEST(SaveExportFile, ParentThatIsAFileFailsWithTheParentPath) {
   EXPECT_EQ(read_file(out / "blocker"), "a file, not a folder");
 }
 
-TEST(SaveExportFile, FolderInThePlaceOfThePartialFailsWithThePartialPath) {
+class LongName : public ::testing::TestWithParam<SaveMode> {};
+
+// A name the file system takes is saved, however little room it leaves
+// for a hidden name beside it.
+TEST_P(LongName, ThatFitsIsSaved) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
   TempFolder out;
-  fs::create_directory(out / ".data.csv.partial");
-  const auto saved = save_export_file(out / "data.csv", "x");
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(run_error_text(saved.error()),
-            (out / ".data.csv.partial").string() + ": Is a directory (os error 21)");
-  EXPECT_FALSE(fs::exists(out / "data.csv"));
-  EXPECT_TRUE(fs::is_directory(out / ".data.csv.partial"));  // not ours to remove
+  const std::string name = std::string(251, 'n') + ".csv";
+  const auto saved = save_export_file(out / name, "x");
+  ASSERT_TRUE(saved) << saved_error(saved);
+  EXPECT_EQ(read_file(out / name), "x");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{name});
 }
 
-TEST(SaveExportFile, NameLongerThanTheFileSystemAllows) {
-  TempFolder out;
-  // 245 + ".csv" fits in 255 bytes; the temporary name does not.
-  const std::string name = std::string(245, 'n') + ".csv";
-  const auto saved = save_export_file(out / name, "x");
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(run_error_text(saved.error()),
-            (out / ("." + name + ".partial")).string() + ": File name too long (os error 36)");
-  EXPECT_TRUE(folder_names(out.path()).empty());
-}
+INSTANTIATE_TEST_SUITE_P(Modes, LongName, ::testing::ValuesIn(kModes),
+                         [](const auto& tc) { return mode_name(tc.param); });
 
 // Saves under a file-size limit, in a child process, and exits 0 when the
 // save failed as it should and left nothing behind.
@@ -327,7 +372,7 @@ TEST(SaveExportFile, NameLongerThanTheFileSystemAllows) {
   const auto saved = save_export_file(out / "data.csv", std::string(64 * 1024, 'x'));
   const bool ok = !saved &&
                   run_error_text(saved.error()) ==
-                      (out / ".data.csv.partial").string() + ": File too large (os error 27)" &&
+                      (out / "data.csv").string() + ": File too large (os error 27)" &&
                   folder_names(out).empty();
   std::_Exit(ok ? 0 : 1);
 }
@@ -358,7 +403,6 @@ ExportProducer in_pieces(std::string bytes, std::size_t piece, int* calls = null
 TEST(SaveExportStream, PiecesAndPatchesMakeTheFileUnderAFreeName) {
   TempFolder out;
   write_file(out / "data.csv", "old");
-  write_file(out / ".data (2).csv.partial", "stale leftovers, longer than the new bytes");
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
   const auto saved = save_export_stream(out / "data.csv", in_pieces(bytes, 4093));
@@ -385,7 +429,11 @@ TEST(SaveExportStream, RefusalBecomesTheMessageAndLeavesNothing) {
 
 // Running out of memory while an export is built is not handled here, but
 // the in-process run survives it: no temporary file may stay behind.
-TEST(SaveExportStream, ProducerThatThrowsLeavesNoPartial) {
+class Throwing : public ::testing::TestWithParam<SaveMode> {};
+
+TEST_P(Throwing, ProducerLeavesNoPartial) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
   TempFolder out;
   write_file(out / "data.csv", "old");
   const ExportProducer throws_midway = [](ByteSink& sink) -> std::optional<std::string> {
@@ -397,41 +445,31 @@ TEST(SaveExportStream, ProducerThatThrowsLeavesNoPartial) {
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
 }
 
-struct StreamFailureCase {
-  const char* label;
-  std::vector<std::string> folders;  // folder names made before the save
-  std::string target;
-  std::string error_path;  // relative to the folder
-  std::string error_text;
-};
+INSTANTIATE_TEST_SUITE_P(Modes, Throwing, ::testing::ValuesIn(kModes),
+                         [](const auto& tc) { return mode_name(tc.param); });
 
-void PrintTo(const StreamFailureCase& c, std::ostream* os) { *os << c.label; }
+std::error_code disk_full(const fs::path&) { return std::make_error_code(std::errc::no_space_on_device); }
 
-class StreamFailures : public ::testing::TestWithParam<StreamFailureCase> {};
+class NamingFails : public ::testing::TestWithParam<SaveMode> {};
 
-// The temporary file cannot be made: the producer never runs and the error
-// names the temporary path; a folder in its place is left alone.
-TEST_P(StreamFailures, NameThePathAndLeaveNoFile) {
-  const StreamFailureCase& c = GetParam();
+// The written file cannot be given its name: the error names the path it
+// was to have, and nothing of it stays.
+TEST_P(NamingFails, NamesTheFinalPathAndLeavesNothing) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
+  const testing::ScopedHook fail(testing_hooks::before_export_rename, &disk_full);
   TempFolder out;
-  for (const auto& name : c.folders) fs::create_directory(out / name);
-  int calls = 0;
-  const auto saved = save_export_stream(out / c.target, in_pieces("bytes", 2, &calls));
+  write_file(out / "data.csv", "old");
+  const auto saved = save_export_stream(out / "data.csv", in_pieces("some bytes", 3));
   ASSERT_FALSE(saved);
-  EXPECT_EQ(run_error_text(saved.error()), (out / c.error_path).string() + ": " + c.error_text);
-  EXPECT_EQ(calls, 0);
-  EXPECT_EQ(folder_names(out.path()), std::set<std::string>(c.folders.begin(), c.folders.end()));
+  EXPECT_EQ(run_error_text(saved.error()),
+            (out / "data (2).csv").string() + ": No space left on device (os error 28)");
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"data.csv"});
+  EXPECT_EQ(read_file(out / "data.csv"), "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StreamFailures,
-    ::testing::Values(
-        StreamFailureCase{"folder_at_the_partial", {".data.csv.partial"}, "data.csv",
-                          ".data.csv.partial", "Is a directory (os error 21)"},
-        StreamFailureCase{"name_too_long", {}, std::string(245, 'n') + ".csv",
-                          "." + std::string(245, 'n') + ".csv.partial",
-                          "File name too long (os error 36)"}),
-    [](const auto& tc) { return std::string(tc.param.label); });
+INSTANTIATE_TEST_SUITE_P(Modes, NamingFails, ::testing::ValuesIn(kModes),
+                         [](const auto& tc) { return mode_name(tc.param); });
 
 TEST(SaveExportStream, PatchOfBytesNeverWrittenFailsTheSave) {
   TempFolder out;
@@ -443,7 +481,7 @@ TEST(SaveExportStream, PatchOfBytesNeverWrittenFailsTheSave) {
   });
   ASSERT_FALSE(saved);
   EXPECT_EQ(run_error_text(saved.error()),
-            (out / ".data.csv.partial").string() + ": Invalid argument (os error 22)");
+            (out / "data.csv").string() + ": Invalid argument (os error 22)");
   EXPECT_TRUE(folder_names(out.path()).empty());
 }
 
@@ -458,7 +496,7 @@ TEST(SaveExportStream, FailedRenameNamesTheFinalPathAndRemovesThePartial) {
 }
 
 // Streams past a file-size limit in a child process and exits 0 when the
-// save failed with the temporary path, the producer stopped at the first
+// save failed with the path the file was to have, the producer stopped at the first
 // refused piece, and nothing was left behind.
 [[noreturn]] void stream_past_file_size_limit(const fs::path& out) {
   std::signal(SIGXFSZ, SIG_IGN);
@@ -476,7 +514,7 @@ TEST(SaveExportStream, FailedRenameNamesTheFinalPathAndRemovesThePartial) {
   });
   const bool ok = !saved &&
                   run_error_text(saved.error()) ==
-                      (out / ".data.json.partial").string() + ": File too large (os error 27)" &&
+                      (out / "data.json").string() + ": File too large (os error 27)" &&
                   refused == 1 && folder_names(out).empty();
   std::_Exit(ok ? 0 : 1);
 }
@@ -488,16 +526,26 @@ TEST(SaveExportStreamDeathTest, WriteCutShortByFileSizeLimitLeavesNothing) {
 
 // ---- Replacing a whole file (the report).
 
-TEST(ReplaceFileWhole, ReplacesAnEarlierFileAndLeavesNoTemporary) {
+class Replace : public ::testing::TestWithParam<SaveMode> {};
+
+// The report's path gets all of the new bytes, whatever was there; an
+// entry at its old temporary name is someone else's and stays.
+TEST_P(Replace, EarlierFileOrNoneAndLeavesNoTemporary) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
   TempFolder out;
-  write_file(out / "r.json", "an earlier report, longer than the new one");
   write_file(out / ".r.json.partial", "stale");
+  EXPECT_FALSE(replace_file_whole(out / "r.json", "first"));
+  EXPECT_EQ(read_file(out / "r.json"), "first");
   EXPECT_FALSE(replace_file_whole(out / "r.json", "{}\n"));
   EXPECT_EQ(read_file(out / "r.json"), "{}\n");
-  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"r.json"});
+  EXPECT_EQ(folder_names(out.path()), (std::set<std::string>{"r.json", ".r.json.partial"}));
+  EXPECT_EQ(read_file(out / ".r.json.partial"), "stale");
 }
 
-TEST(ReplaceFileWhole, LinkAtThePathIsReplacedNotWrittenThrough) {
+TEST_P(Replace, LinkAtThePathIsReplacedNotWrittenThrough) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
   TempFolder out;
   TempFolder elsewhere;
   write_file(elsewhere / "precious.txt", "keep me");
@@ -507,9 +555,12 @@ TEST(ReplaceFileWhole, LinkAtThePathIsReplacedNotWrittenThrough) {
   EXPECT_EQ(fs::symlink_status(out / "r.json").type(), fs::file_type::regular);
   EXPECT_EQ(read_file(out / "r.json"), "report");
   EXPECT_EQ(read_file(elsewhere / "precious.txt"), "keep me");
+  EXPECT_EQ(fs::read_symlink(out / ".r.json.partial"), elsewhere / "precious.txt");
 }
 
-TEST(ReplaceFileWhole, FolderAtThePathFailsTheRenameAndKeepsTheFolder) {
+TEST_P(Replace, FolderAtThePathFailsTheRenameAndKeepsTheFolder) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
   TempFolder out;
   fs::create_directory(out / "r.json");
   const auto failed = replace_file_whole(out / "r.json", "report");
@@ -517,6 +568,9 @@ TEST(ReplaceFileWhole, FolderAtThePathFailsTheRenameAndKeepsTheFolder) {
   EXPECT_EQ(run_error_text(*failed), (out / "r.json").string() + ": Is a directory (os error 21)");
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"r.json"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, Replace, ::testing::ValuesIn(kModes),
+                         [](const auto& tc) { return mode_name(tc.param); });
 
 // A disk that fills up while the file is written: in a child process under
 // a file-size limit, exits 0 when the earlier file is whole and no
@@ -528,7 +582,7 @@ TEST(ReplaceFileWhole, FolderAtThePathFailsTheRenameAndKeepsTheFolder) {
   const auto failed = replace_file_whole(out / "r.json", std::string(64 * 1024, 'x'));
   const bool ok = failed &&
                   run_error_text(*failed) ==
-                      (out / ".r.json.partial").string() + ": File too large (os error 27)" &&
+                      (out / "r.json").string() + ": File too large (os error 27)" &&
                   read_file(out / "r.json") == "the earlier report" &&
                   folder_names(out) == std::set<std::string>{"r.json"};
   std::_Exit(ok ? 0 : 1);

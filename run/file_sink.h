@@ -20,7 +20,7 @@ class FileSink final : public ByteSink {
   std::error_code close();
   // The first error of a write or a patch so far.
   std::error_code error() const { return error_; }
-  const platform::FreshFile& file() const { return file_; }
+  platform::FreshFile& file() { return file_; }
 
  private:
   platform::FreshFile file_;

@@ -249,14 +249,6 @@ std::error_code write_fully(int fd, std::string_view bytes,
 
 }  // namespace
 
-std::expected<FreshFile, std::error_code> FreshFile::create(const std::filesystem::path& path) {
-  // A folder at the name is not ours: unlink refuses it and that is the error.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return std::unexpected(last_error());
-  return FreshFile(fd);
-}
-
 std::expected<FreshFile, std::error_code> FreshFile::create_unnamed(
     const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -264,21 +256,68 @@ std::expected<FreshFile, std::error_code> FreshFile::create_unnamed(
   return FreshFile(fd);
 }
 
+std::expected<FreshFile, std::error_code> FreshFile::create_new(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(last_error());
+  return FreshFile(fd, path);
+}
+
 bool FreshFile::can_link_unnamed() { return ::access("/proc/self/fd", X_OK) == 0; }
 
-std::error_code FreshFile::name_as_fresh(const std::filesystem::path& path) const {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
+bool FreshFile::unnamed_unsupported(const std::error_code& error) {
+  // A kernel that predates unnamed files reads the flag as "open a folder".
+  return error == std::errc::operation_not_supported || error == std::errc::is_a_directory ||
+         error == std::errc::invalid_argument;
+}
+
+namespace {
+
+// Links the open file `fd` at `path`; linkat never makes a link over an entry.
+std::error_code link_descriptor(int fd, const std::filesystem::path& path) {
   // Linking the descriptor itself (AT_EMPTY_PATH) needs a capability that
   // an ordinary user lacks; its /proc entry does not.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return last_error();
   }
   return {};
 }
 
+}  // namespace
+
+std::error_code FreshFile::name_no_replace(const std::filesystem::path& path) {
+  if (own_name_.empty()) {
+    if (const auto error = link_descriptor(fd_, path)) return error;
+  } else {
+    if (const auto error = rename_no_replace(own_name_, path)) return error;
+    own_name_.clear();
+  }
+  given_name_ = path;
+  return {};
+}
+
+std::error_code FreshFile::name_replacing(const std::filesystem::path& path,
+                                          const std::filesystem::path& spare) {
+  if (own_name_.empty()) {
+    const std::error_code error = name_no_replace(path);
+    if (error != std::errc::file_exists) return error;
+    if (const auto linked = link_descriptor(fd_, spare)) return linked;
+    if (::rename(spare.c_str(), path.c_str()) != 0) {
+      const std::error_code failed = last_error();
+      ::unlink(spare.c_str());
+      return failed;
+    }
+  } else {
+    if (::rename(own_name_.c_str(), path.c_str()) != 0) return last_error();
+    own_name_.clear();
+  }
+  given_name_ = path;
+  return {};
+}
+
 FreshFile::~FreshFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (!own_name_.empty()) ::unlink(own_name_.c_str());
 }
 
 std::error_code FreshFile::append(std::string_view bytes) { return write_fully(fd_, bytes); }
@@ -290,7 +329,17 @@ std::error_code FreshFile::write_at(std::uint64_t offset, std::string_view bytes
 std::error_code FreshFile::close() {
   const int fd = std::exchange(fd_, -1);
   if (fd < 0) return {};
-  return ::close(fd) == 0 ? std::error_code{} : last_error();
+  struct stat own {};
+  const bool named = !given_name_.empty() && ::fstat(fd, &own) == 0;
+  if (::close(fd) == 0) return {};
+  const std::error_code error = last_error();
+  struct stat there {};
+  // Only while the name still holds this very file: it is ours to take back.
+  if (named && ::lstat(given_name_.c_str(), &there) == 0 && there.st_dev == own.st_dev &&
+      there.st_ino == own.st_ino) {
+    ::unlink(given_name_.c_str());
+  }
+  return error;
 }
 
 std::error_code rename_no_replace(const std::filesystem::path& from,

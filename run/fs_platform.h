@@ -46,40 +46,60 @@ class FileBytes {
 std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem::path& path,
                                                            std::size_t limit);
 
-// A new file, open for writing in pieces. Whatever is at its name already (a
-// stale temporary file of an earlier run) is removed first, and a link left
-// at the name is never written through, so the bytes cannot land on another
-// file.
+// A new file, open for writing in pieces, that no other program or run can
+// reach until it is given its name: either a file without a name, or one
+// made under a name nothing held before (never through a link, never over
+// an entry). Giving it its name never replaces anything but, for the
+// report, the file at that one path. Dropped before it got its name, it
+// leaves nothing behind.
 class FreshFile {
  public:
-  static std::expected<FreshFile, std::error_code> create(const std::filesystem::path& path);
-  // A file without a name in `folder`: it vanishes when closed unless
-  // link_to gave it a name first. Fails where the file system keeps no such
-  // files.
+  // A file without a name in `folder`. Fails where the file system keeps no
+  // such files.
   static std::expected<FreshFile, std::error_code> create_unnamed(
       const std::filesystem::path& folder);
+  // A file at `path`, made only while nothing is there (EEXIST otherwise).
+  static std::expected<FreshFile, std::error_code> create_new(const std::filesystem::path& path);
   // True where unnamed files can be given a name (which goes through /proc).
   static bool can_link_unnamed();
-  FreshFile(FreshFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  // True when `error` says the file system keeps no unnamed files, rather
+  // than that no file can be made in the folder at all.
+  static bool unnamed_unsupported(const std::error_code& error);
+
+  FreshFile(FreshFile&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)),
+        own_name_(std::exchange(other.own_name_, {})),
+        given_name_(std::exchange(other.given_name_, {})) {}
   FreshFile& operator=(FreshFile&&) = delete;
   FreshFile(const FreshFile&) = delete;
   FreshFile& operator=(const FreshFile&) = delete;
+  // Closes the file; one made under a name of its own that never got its
+  // final name is removed.
   ~FreshFile();
 
   // Appends all of `bytes`, continuing short and interrupted writes.
   std::error_code append(std::string_view bytes);
   // Overwrites bytes at `offset` from the start; the end stays where it is.
   std::error_code write_at(std::uint64_t offset, std::string_view bytes);
-  // Closes now and reports what close said (a late write error shows here).
+  // Gives the file the name `path` only while nothing is there: any entry,
+  // a dangling link included, gives EEXIST and stays as it is.
+  std::error_code name_no_replace(const std::filesystem::path& path);
+  // Gives the file the name `path`, replacing a file there (not a folder).
+  // An unnamed file passes through `spare`, a name nothing holds, for the
+  // instant of the replacing rename.
+  std::error_code name_replacing(const std::filesystem::path& path,
+                                 const std::filesystem::path& spare);
+  // Closes now and reports what close said. A late write error reported
+  // there takes the name given back again, so no half-written file stays
+  // under it.
   std::error_code close();
-  // Gives an unnamed file the name `path` the way create() makes a fresh
-  // file there: whatever is at the name is unlinked first (a folder there is
-  // the error), and the link is never made over an entry. The file stays open.
-  std::error_code name_as_fresh(const std::filesystem::path& path) const;
 
  private:
-  explicit FreshFile(int fd) : fd_(fd) {}
+  explicit FreshFile(int fd, std::filesystem::path own_name = {})
+      : fd_(fd), own_name_(std::move(own_name)) {}
   int fd_ = -1;
+  std::filesystem::path own_name_;    // the name it was made under, until it moves
+  std::filesystem::path given_name_;  // the name it was given
 };
 
 // Moves `from` to `to` only while nothing is at `to`: any entry there, a

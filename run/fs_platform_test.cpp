@@ -145,19 +145,51 @@ TEST(UnnamedFile, NamedOnlyWhenAskedAndNeverOverAnEntry) {
   EXPECT_TRUE(folder_names(tmp.path()).empty());
 
   write_file(tmp / "stale", "stale");
-  EXPECT_FALSE(file->name_as_fresh(tmp / "stale"));  // a stale file at the name goes
-  EXPECT_EQ(read_file(tmp / "stale"), "made ahead");
+  EXPECT_EQ(file->name_no_replace(tmp / "stale"), std::errc::file_exists);
+  EXPECT_EQ(read_file(tmp / "stale"), "stale");
   fs::create_directory(tmp / "folder");
-  EXPECT_EQ(file->name_as_fresh(tmp / "folder"), std::errc::is_a_directory);
+  EXPECT_EQ(file->name_no_replace(tmp / "folder"), std::errc::file_exists);
   EXPECT_TRUE(fs::is_empty(tmp / "folder"));
+  EXPECT_FALSE(file->name_no_replace(tmp / "mine"));
   EXPECT_FALSE(file->close());
+  EXPECT_EQ(read_file(tmp / "mine"), "made ahead");
 
   // Closed without a name, it is gone.
   auto dropped = platform::FreshFile::create_unnamed(tmp.path());
   ASSERT_TRUE(dropped);
   EXPECT_FALSE(dropped->append("dropped"));
   EXPECT_FALSE(dropped->close());
-  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"folder", "stale"}));
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"folder", "mine", "stale"}));
+}
+
+// A file made under a name of its own is made only where nothing is, never
+// through a link, and is gone again unless it moved to its final name.
+TEST(NewFile, MadeOnlyWhereNothingIsAndGoneUnlessMoved) {
+  TempFolder tmp;
+  TempFolder elsewhere;
+  write_file(elsewhere / "precious", "keep me");
+  fs::create_symlink(elsewhere / "precious", tmp / "link");
+  write_file(tmp / "taken", "theirs");
+  EXPECT_EQ(platform::FreshFile::create_new(tmp / "link").error(), std::errc::file_exists);
+  EXPECT_EQ(platform::FreshFile::create_new(tmp / "taken").error(), std::errc::file_exists);
+  EXPECT_EQ(read_file(elsewhere / "precious"), "keep me");
+  EXPECT_EQ(read_file(tmp / "taken"), "theirs");
+  {
+    auto dropped = platform::FreshFile::create_new(tmp / ".x.partial");
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(dropped->append("half"));
+  }
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"link", "taken"}));
+  {
+    auto moved = platform::FreshFile::create_new(tmp / ".y.partial");
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(moved->append("whole"));
+    EXPECT_EQ(moved->name_no_replace(tmp / "taken"), std::errc::file_exists);
+    EXPECT_FALSE(moved->name_no_replace(tmp / "y"));
+    EXPECT_FALSE(moved->close());
+  }
+  EXPECT_EQ(read_file(tmp / "y"), "whole");
+  EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"link", "taken", "y"}));
 }
 
 TEST(FreeSpace, KnownForAFolderAndAbsentForNone) {

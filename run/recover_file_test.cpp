@@ -364,34 +364,43 @@ TEST(Export, StemThatIsNotValidUnicodeBecomesRecovered) {
                                    "recovered.SCHEMA.txt"}));
 }
 
+// Fails the naming of whichever export has the extension `Ext`, as a full
+// disk would.
+template <const char* Ext>
+std::error_code disk_full_at(const fs::path& final_path) {
+  return final_path.extension() == Ext ? std::make_error_code(std::errc::no_space_on_device)
+                                       : std::error_code{};
+}
+constexpr char kJson[] = ".json";
+constexpr char kCsv[] = ".csv";
+
 TEST(Export, FirstFailedSaveEndsTheFileAndKeepsWhatWasSaved) {
   TempFolder tmp;
   write_table_file(tmp / "people.fp5", people_spec());
-  fs::create_directories(tmp / "out" / ".people.json.partial");
+  const testing::ScopedHook fail(testing_hooks::before_export_rename, &disk_full_at<kJson>);
   const FileRejection rejection =
       rejected(recover_file(tmp / "people.fp5", tmp / "out", std::nullopt));
   const fs::path out = tmp / "out";
   FileRejection expected{Status::failed, FamilyCode::none, std::nullopt,
-                         (out / ".people.json.partial").string() +
-                             ": Is a directory (os error 21)"};
+                         (out / "people.json").string() +
+                             ": No space left on device (os error 28)"};
   // What reached the disk before the failure is reported where it is.
   expected.saved.tables = {TableReport{"Table (Pro 5.0)", {}, {}, out / "people.csv", 3, 3}};
   expected.saved.xlsx_path = out / "people.xlsx";
   EXPECT_EQ(rejection, expected);
-  EXPECT_EQ(folder_names(out),
-            (std::set<std::string>{"people.csv", "people.xlsx", ".people.json.partial"}));
+  EXPECT_EQ(folder_names(out), (std::set<std::string>{"people.csv", "people.xlsx"}));
 }
 
 TEST(Export, NameTooLongForTheFileSystemFailsAtTheSchemaListing) {
   TempFolder tmp;
-  // The stem fits with .fp5, .csv, .xlsx and .json and their temporary
-  // names, but ".<stem>.SCHEMA.txt.partial" passes 255 bytes.
-  const std::string stem(236, 's');
+  // The stem fits with .fp5, .csv, .xlsx and .json, but "<stem>.SCHEMA.txt"
+  // passes 255 bytes.
+  const std::string stem(245, 's');
   write_table_file(tmp / (stem + ".fp5"), people_spec());
   const FileRejection rejection =
       rejected(recover_file(tmp / (stem + ".fp5"), tmp / "out", std::nullopt));
   EXPECT_EQ(rejection.status, Status::failed);
-  EXPECT_EQ(rejection.message, (tmp / "out" / ("." + stem + ".SCHEMA.txt.partial")).string() +
+  EXPECT_EQ(rejection.message, (tmp / "out" / (stem + ".SCHEMA.txt")).string() +
                                    ": File name too long (os error 36)");
   EXPECT_EQ(folder_names(tmp / "out"),
             (std::set<std::string>{stem + ".csv", stem + ".xlsx", stem + ".json"}));
@@ -429,8 +438,8 @@ TEST(Export, LargeExportsAreStreamedWithTheBytesOfTheWriters) {
 }
 
 // Exports under a file-size limit that the CSV file fits and the workbook
-// does not, in a child process; exits 0 when the workbook failed with its
-// temporary path, that file is gone and the CSV file stayed.
+// does not, in a child process; exits 0 when the workbook failed with the
+// path it was to have, that file is gone and the CSV file stayed.
 [[noreturn]] void export_past_file_size_limit(const fs::path& tmp, rlim_t limit_bytes,
                                               unsigned threads) {
   const testing::ScopedHook hook(testing_hooks::export_threads, threads);
@@ -440,7 +449,7 @@ TEST(Export, LargeExportsAreStreamedWithTheBytesOfTheWriters) {
   const FileOutcome outcome = recover_file(tmp / "many.fp5", tmp / "out", std::nullopt);
   const auto* rejection = std::get_if<FileRejection>(&outcome);
   const bool ok = rejection != nullptr &&
-                  rejection->message == (tmp / "out" / ".many.xlsx.partial").string() +
+                  rejection->message == (tmp / "out" / "many.xlsx").string() +
                                             ": File too large (os error 27)" &&
                   folder_names(tmp / "out") == std::set<std::string>{"many.csv"};
   std::_Exit(ok ? 0 : 1);
@@ -478,6 +487,7 @@ struct OrderCase {
   fixture::TableFileSpec (*spec)();
   void (*prepare)(const fs::path& out);
   std::uint64_t zip_limit = kZipMaxSizeOrOffset;
+  std::error_code (*naming)(const fs::path& final_path) = nullptr;  // a failure of the naming
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.label; }
@@ -490,6 +500,7 @@ class SideBySideOrInOrder : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(SideBySideOrInOrder, SameOutcomeAndSameFiles) {
   const OrderCase& c = GetParam();
   const testing::ScopedHook limit(testing_hooks::workbook_zip_limit, c.zip_limit);
+  const testing::ScopedHook naming(testing_hooks::before_export_rename, c.naming);
   TempFolder tmp;
   write_table_file(tmp / "t.fp5", c.spec());
   std::vector<std::pair<FileOutcome, std::map<std::string, std::string>>> runs;
@@ -515,17 +526,18 @@ INSTANTIATE_TEST_SUITE_P(
                     write_file(out / "t.SCHEMA.txt", "theirs");
                     write_file(out / ".t (2).csv.partial", "stale");
                   }},
-        OrderCase{"json_fails_schema_stale_temporary_stays", &many_rows_spec,
+        OrderCase{"json_fails_stale_temporaries_stay", &many_rows_spec,
                   [](const fs::path& out) {
                     fs::create_directory(out / ".t.json.partial");
                     write_file(out / ".t.SCHEMA.txt.partial", "stale of an export never reached");
-                  }},
+                  },
+                  kZipMaxSizeOrOffset, &disk_full_at<kJson>},
         OrderCase{"csv_fails_nothing_else_touched", &people_spec,
                   [](const fs::path& out) {
-                    fs::create_directory(out / ".t.csv.partial");
                     write_file(out / ".t.xlsx.partial", "stale");
                     write_file(out / ".t.json.partial", "stale");
-                  }},
+                  },
+                  kZipMaxSizeOrOffset, &disk_full_at<kCsv>},
         OrderCase{"workbook_past_the_zip_limit", &many_rows_spec,
                   [](const fs::path& out) { write_file(out / ".t.xlsx.partial", "stale"); },
                   1'000'000}),

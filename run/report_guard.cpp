@@ -4,20 +4,17 @@
 #include <string_view>
 #include <vector>
 
-#include "run/export_names.h"
 #include "run/fs_platform.h"
 #include "run/path_text.h"
 
 namespace quillory {
 namespace {
 
-// What writing the report touches: its path, and the temporary file that is
-// made fresh beside it (whatever held that name is unlinked first).
+// What writing the report replaces: the file at its path. Its temporary
+// file is private to the run and replaces nothing.
 std::vector<platform::FileId> report_ids(const std::filesystem::path& report) {
   std::vector<platform::FileId> ids;
-  for (const auto& path : {report, partial_path(report)}) {
-    if (const auto id = platform::file_id(path)) ids.push_back(*id);
-  }
+  if (const auto id = platform::file_id(report)) ids.push_back(*id);
   return ids;
 }
 

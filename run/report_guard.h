@@ -11,15 +11,14 @@
 
 namespace quillory {
 
-// Refuses a report path (or its temporary file beside it) that is the same
-// file as the input or one of the sources, links followed. Asked before
-// anything is read or written.
+// Refuses a report path that is the same file as the input or one of the
+// sources, links followed. Asked before anything is read or written.
 std::optional<RunError> refuse_report_over_sources(const std::filesystem::path& report,
                                                    const std::filesystem::path& input,
                                                    std::span<const std::filesystem::path> sources);
 
-// Refuses a report path (or its temporary file) that is the same file as an
-// export this run saved, links followed.
+// Refuses a report path that is the same file as an export this run saved,
+// links followed.
 std::optional<RunError> refuse_report_over_exports(const std::filesystem::path& report,
                                                    std::span<const FileReport> files);
 

@@ -76,12 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
                      return f.tmp / "r.json";
                    },
                    [](const Files& f) -> std::optional<fs::path> { return f.sources[1]; }},
+        // The report's temporary file is private to the run and replaces
+        // nothing: a source at an old temporary name is no clash.
         SourceCase{"temporary_name_holds_a_source",
                    [](const Files& f) {
                      fs::create_hard_link(f.sources[0], f.in / ".r.json.partial");
                      return f.in / "r.json";
                    },
-                   [](const Files& f) -> std::optional<fs::path> { return f.sources[0]; }},
+                   [](const Files&) -> std::optional<fs::path> { return std::nullopt; }},
         SourceCase{"the_input_folder", [](const Files& f) { return f.in; },
                    [](const Files& f) -> std::optional<fs::path> { return f.in; }},
         SourceCase{"a_new_file", [](const Files& f) { return f.in / "r.json"; },
@@ -104,20 +106,6 @@ TEST(OverSources, SingleFileInputIsItsOwnSource) {
   EXPECT_EQ(run_error_text(*refused), "The report cannot be written to " + f.sources[0].string() +
                                           ": that would replace " + f.sources[0].string() +
                                           kReads);
-}
-
-// The report's temporary file is made fresh, unlinking whatever has its
-// name: a single input of that name would be gone.
-TEST(OverSources, InputAtTheTemporaryNameOfTheReport) {
-  const Files f;
-  const fs::path input = f.tmp / ".r.json.partial";
-  write_file(input, "db");
-  const std::vector<fs::path> sources = {input};
-  const auto refused = refuse_report_over_sources(f.tmp / "r.json", input, sources);
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(run_error_text(*refused), "The report cannot be written to " +
-                                          (f.tmp / "r.json").string() + ": that would replace " +
-                                          input.string() + kReads);
 }
 
 // Entries with exports saved: one recovered, one failed after its CSV.

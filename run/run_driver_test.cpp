@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "run/testing/report_mask.h"
@@ -277,8 +278,8 @@ TEST(RunRecovery, EarlierReportOfTheSameNameDoesNotClash) {
 TEST(RunRecovery, FileThatFailedAfterSavingIsCountedAndItsExportsReported) {
   TempFolder tmp;
   fs::create_directory(tmp / "in");
-  // The schema listing's temporary name passes 255 bytes; the rest fit.
-  const std::string stem(236, 's');
+  // The schema listing's name passes 255 bytes; the rest fit.
+  const std::string stem(245, 's');
   write_table_file(tmp / "in" / (stem + ".fp5"), people_spec());
   const RunRequest request{std::nullopt, tmp / "in", tmp / "report.json", tmp / "out"};
   const auto result = run_recovery(request);
@@ -293,15 +294,15 @@ TEST(RunRecovery, FileThatFailedAfterSavingIsCountedAndItsExportsReported) {
   EXPECT_NE(report.find("\"xlsx_path\": " + saved(".xlsx")), std::string::npos);
   EXPECT_NE(report.find("\"json_path\": " + saved(".json")), std::string::npos);
   EXPECT_NE(report.find("\"schema_path\": null"), std::string::npos);
-  EXPECT_NE(report.find("\"error\": \"" + (tmp / "out").string() + "/." + stem +
-                        ".SCHEMA.txt.partial: File name too long (os error 36)\""),
+  EXPECT_NE(report.find("\"error\": \"" + (tmp / "out").string() + "/" + stem +
+                        ".SCHEMA.txt: File name too long (os error 36)\""),
             std::string::npos);
 }
 
 // ---- The report reaches its path whole or not at all.
 
 // In a child process under a file-size limit that the report passes:
-// exits 0 when the run ended with the temporary path's error, the earlier
+// exits 0 when the run ended with the report path's error, the earlier
 // report is whole and no temporary file stayed.
 [[noreturn]] void report_past_file_size_limit(const fs::path& tmp) {
   std::signal(SIGXFSZ, SIG_IGN);
@@ -310,9 +311,12 @@ TEST(RunRecovery, FileThatFailedAfterSavingIsCountedAndItsExportsReported) {
   const auto result = run_recovery({std::nullopt, tmp / "in", tmp / "r.json", tmp / "out"});
   const bool ok = !result &&
                   run_error_text(result.error()) ==
-                      (tmp / ".r.json.partial").string() + ": File too large (os error 27)" &&
+                      (tmp / "r.json").string() + ": File too large (os error 27)" &&
                   read_file(tmp / "r.json") == "the earlier report" &&
-                  !fs::exists(tmp / ".r.json.partial");
+                  testing::folder_names(tmp).count("r.json") == 1 &&
+                  std::ranges::none_of(testing::folder_names(tmp), [](const std::string& name) {
+                    return name.ends_with(".partial");
+                  });
   std::_Exit(ok ? 0 : 1);
 }
 

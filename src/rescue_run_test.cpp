@@ -258,7 +258,7 @@ TEST(RescueRunExport, FileSizeLimitFailsTheExportButNotTheReport) {
   EXPECT_EQ(result.exit_code, 3);
   EXPECT_TRUE(fs::is_empty(inputs.out));  // the cut temporary file is gone
   const std::string report = read_file(inputs.report);
-  EXPECT_NE(report.find("\"error\": \"" + (inputs.out / ".big.csv.partial").string() +
+  EXPECT_NE(report.find("\"error\": \"" + (inputs.out / "big.csv").string() +
                         ": File too large (os error 27)\""),
             std::string::npos)
       << report;
@@ -327,8 +327,8 @@ TEST(RescueRunExport, ReportOverAnExportOfTheRunIsRefusedAndTheExportsStay) {
 
 TEST(RescueRunExport, FileSavedInPartIsCode4AndItsExportsAreReported) {
   Inputs inputs;
-  // The schema listing's temporary name passes 255 bytes; the rest fit.
-  const std::string stem(236, 's');
+  // The schema listing's name passes 255 bytes; the rest fit.
+  const std::string stem(245, 's');
   fs::rename(inputs.in / "people.fp5", inputs.in / (stem + ".fp5"));
   const ChildResult result = rescue(inputs.in, inputs.report, inputs.out);
   EXPECT_EQ(result.exit_code, 4);

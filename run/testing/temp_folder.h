@@ -1,12 +1,14 @@
 #pragma once
 // A fresh folder per test, removed afterwards, and small file helpers.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -54,6 +56,28 @@ inline std::set<std::string> folder_names(const std::filesystem::path& folder) {
     names.insert(entry.path().filename().string());
   }
   return names;
+}
+
+// Every entry of a folder, links not followed, with what makes it that
+// entry: a file's inode and bytes, a link's target, a folder's own entries.
+inline std::map<std::string, std::string> folder_snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::filesystem::path& path = entry.path();
+    std::string what;
+    if (entry.is_symlink()) {
+      what = "link to " + std::filesystem::read_symlink(path).string();
+    } else if (entry.is_directory()) {
+      what = "folder:";
+      for (const auto& [name, inside] : folder_snapshot(path)) what += " " + name + "=" + inside;
+    } else {
+      struct stat info {};
+      ::lstat(path.c_str(), &info);
+      what = "file " + std::to_string(info.st_ino) + ": " + read_file(path);
+    }
+    entries.emplace(path.filename().string(), std::move(what));
+  }
+  return entries;
 }
 
 }  // namespace quillory::testing
