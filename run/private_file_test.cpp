@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string_view>
 
 #include "run/testing/save_hooks.h"
 #include "run/testing/temp_folder.h"
@@ -33,13 +33,17 @@ TEST(PrivateFile, HiddenNamesAreEachRunsOwnAndGoWithTheFile) {
     auto first = create_private_file(out / "data.csv");
     auto second = create_private_file(out / "data.csv");
     ASSERT_TRUE(first && second);
-    const std::regex hidden(R"(\.data\.csv\.[0-9a-f]{16}\.partial)");
+    const auto hidden = [](const std::string& name) {
+      const std::string_view tag = std::string_view(name).substr(10, 16);
+      return name.size() == 34 && name.starts_with(".data.csv.") && name.ends_with(".partial") &&
+             tag.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    };
     std::set<std::string> made;
     for (const std::string& name : folder_names(out.path())) {
       if (name != ".data.csv.partial") made.insert(name);
     }
     ASSERT_EQ(made.size(), 2u);
-    for (const std::string& name : made) EXPECT_TRUE(std::regex_match(name, hidden)) << name;
+    for (const std::string& name : made) EXPECT_TRUE(hidden(name)) << name;
   }
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{".data.csv.partial"});
   EXPECT_EQ(testing::read_file(out / ".data.csv.partial"), "an older run's");

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <regex>
 #include <thread>
 
 #include "run/testing/child_process.h"
@@ -67,11 +66,14 @@ std::vector<int> usable_cpus() {
 
 // The export paths a report names, by their key.
 std::vector<std::pair<std::string, fs::path>> reported_paths(const std::string& report) {
-  static const std::regex path_entry(R"re("(csv_path|xlsx_path|json_path|schema_path)": "([^"]*)")re");
   std::vector<std::pair<std::string, fs::path>> paths;
-  for (auto it = std::sregex_iterator(report.begin(), report.end(), path_entry);
-       it != std::sregex_iterator(); ++it) {
-    paths.emplace_back((*it)[1].str(), fs::path((*it)[2].str()));
+  for (const std::string key : {"csv_path", "xlsx_path", "json_path", "schema_path"}) {
+    const std::string opening = "\"" + key + "\": \"";
+    for (std::size_t at = report.find(opening); at != std::string::npos;
+         at = report.find(opening, at + 1)) {
+      const std::size_t begin = at + opening.size();
+      paths.emplace_back(key, fs::path(report.substr(begin, report.find('"', begin) - begin)));
+    }
   }
   return paths;
 }
