@@ -442,7 +442,8 @@ export function export_failure_reason(entry) {
   const room = error.indexOf(": not saved: ");
   if (room >= 0) return `${source} could not be saved: ${error.slice(room + ": not saved: ".length)}`;
   const separator = error.lastIndexOf(": ");
-  const system = separator >= 0 ? error.slice(separator + 2) : "";
+  // The system's own words, without its error number.
+  const system = separator >= 0 ? error.slice(separator + 2).replace(/ \(os error \d+\)$/, "") : "";
   for (const [pattern, cause] of SYSTEM_CAUSES) {
     if (pattern.test(system)) return `${source} could not be saved: ${cause} (${system}).`;
   }

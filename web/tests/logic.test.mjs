@@ -695,18 +695,18 @@ describe("what the page shows is what happened", () => {
 
   const reasons = [
     ["full disk", "/media/ann/out/.PEOPLE.csv.partial: No space left on device (os error 28)",
-      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device (os error 28))."],
+      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
     ["quota", "/home/ann/out: Disk quota exceeded (os error 122)",
-      "PEOPLE.FP5 could not be saved: the disk is full (Disk quota exceeded (os error 122))."],
+      "PEOPLE.FP5 could not be saved: the disk is full (Disk quota exceeded)."],
     ["permission", "/media/ann/out/.PEOPLE.csv.partial: Permission denied (os error 13)",
-      "PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied (os error 13))."],
+      "PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied)."],
     ["read-only disk", "/media/cd/.PEOPLE.json.partial: Read-only file system (os error 30)",
-      "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system (os error 30))."],
+      "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
     ["no room before writing",
       "/media/ann/out/PEOPLE.csv: not saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out.",
       "PEOPLE.FP5 could not be saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out."],
     ["a tag is dropped", "error: /x/.a.partial: No space left on device (os error 28)",
-      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device (os error 28))."],
+      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
     ["another cause, as the run says it", "/x/PEOPLE.FP5: Input/output error (os error 5)",
       "PEOPLE.FP5: /x/PEOPLE.FP5: Input/output error (os error 5)"],
     ["no error text", "", `PEOPLE.FP5: ${SENTENCES.other}`],
@@ -727,7 +727,7 @@ describe("what the page shows is what happened", () => {
     const html = render_screen(manifest, state);
     assert.ok(html.includes(`>${NOTHING_SAVED_TITLE}</h2>`));
     assert.ok(html.includes("<p>Nothing was saved: no file could be recovered and written to the folder you chose. Your original has not been touched.</p>"));
-    assert.ok(html.includes('<ul class="highlights failure-reasons"><li>PEOPLE.FP5 could not be saved: the disk is full (No space left on device (os error 28)).</li></ul>'));
+    assert.ok(html.includes('<ul class="highlights failure-reasons"><li>PEOPLE.FP5 could not be saved: the disk is full (No space left on device).</li></ul>'));
     assert.doesNotMatch(html, /error:|on our side/);
   });
 
@@ -758,7 +758,7 @@ describe("what the page shows is what happened", () => {
     assert.deepEqual(state.savedFiles, [
       "PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt", "ORDERS (2).csv", "recovery-report (2).json",
     ]);
-    assert.deepEqual(state.failureReasons, ["ORDERS.FP5 could not be saved: the disk is full (No space left on device (os error 28))."]);
+    assert.deepEqual(state.failureReasons, ["ORDERS.FP5 could not be saved: the disk is full (No space left on device)."]);
     const html = render_done(state);
     assert.ok(html.includes('<ul class="highlights failure-reasons"><li>ORDERS.FP5 could not be saved'));
     assert.ok(html.includes("<li>ORDERS (2).csv</li><li>recovery-report (2).json</li></ul>"));
