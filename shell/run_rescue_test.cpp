@@ -300,7 +300,9 @@ TEST_P(RescueReportCopy, KeepsACopyBesideTheExportsUnderAFreeName) {
     EXPECT_FALSE(result->reportCopy.has_value()) << *result->reportCopy;
   }
   EXPECT_EQ(folder_names(out), expected);
-  if (c.folder_has_a_report) EXPECT_EQ(read_file(out / "recovery-report.json"), "an earlier report");
+  if (c.folder_has_a_report) {
+    EXPECT_EQ(read_file(out / "recovery-report.json"), "an earlier report");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

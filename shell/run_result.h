@@ -18,7 +18,7 @@ struct RunResult {
   std::optional<IntegrityRecord> integrity;
   // Where an export's copy of its recovery report was saved; absent when
   // none was.
-  std::optional<std::string> reportCopy;
+  std::optional<std::string> reportCopy = std::nullopt;
 
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };
