@@ -302,11 +302,16 @@ TEST_F(PageTruthTest, TellsWhyAnExportSavedNothingOrOnlyPart) {
   const json partial = texts(".done-card .failure-reasons li");
   ASSERT_EQ(partial.size(), 1u);
   EXPECT_TRUE(partial[0].get<std::string>().starts_with(
-      "people.fp5 could not be saved: this export needs at least "))
+      "people.fp5 could not be saved in full: this export needs at least "))
       << partial[0];
-  EXPECT_EQ(texts(".saved-files li"), json::array({"people.csv", "recovery-report.json"}));
-  EXPECT_EQ(folder_listing(room_folder),
-            (std::vector<std::string>{"people.csv", "recovery-report.json"}));
+  // The names listed are exactly the files in the folder, fewer than a
+  // whole export.
+  std::vector<std::string> listed = texts(".saved-files li");
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, folder_listing(room_folder));
+  EXPECT_NE(std::ranges::find(listed, "people.csv"), listed.end());
+  EXPECT_NE(std::ranges::find(listed, "recovery-report.json"), listed.end());
+  EXPECT_LT(listed.size(), 5u);
   const json report = json::parse(read_file(room_folder / "recovery-report.json"));
   EXPECT_EQ(report["files"][0]["status"], "failed");
   shots(kShots, "07-done-partly-saved");

@@ -439,13 +439,14 @@ export function export_failure_reason(entry) {
   const source = base_name(record.source_path) || "A file";
   const error = without_error_tag(as_text(record.error).trim());
   if (error === "") return `${source}: ${friendly_reason(record, "")}`;
+  const failed = saved_file_names({ files: [record] }).length > 0 ? "could not be saved in full" : "could not be saved";
   const room = error.indexOf(": not saved: ");
-  if (room >= 0) return `${source} could not be saved: ${error.slice(room + ": not saved: ".length)}`;
+  if (room >= 0) return `${source} ${failed}: ${error.slice(room + ": not saved: ".length)}`;
   const separator = error.lastIndexOf(": ");
   // The system's own words, without its error number.
   const system = separator >= 0 ? error.slice(separator + 2).replace(/ \(os error \d+\)$/, "") : "";
   for (const [pattern, cause] of SYSTEM_CAUSES) {
-    if (pattern.test(system)) return `${source} could not be saved: ${cause} (${system}).`;
+    if (pattern.test(system)) return `${source} ${failed}: ${cause} (${system}).`;
   }
   return `${source}: ${error}`;
 }
@@ -729,10 +730,10 @@ export function render_preview(manifest, state) {
     `<p class="step-label">Step 2</p>` +
     (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
     `<p class="headline">${e(model.headline)}</p>` +
-    `<div class="tallies">${tallies}</div>` +
     as_list(model.warnings)
       .map((warning) => `<p class="warning-note">${e(warning)}</p>`)
       .join("") +
+    `<div class="tallies">${tallies}</div>` +
     as_list(model.sections).map(render_section).join("") +
     render_proof(manifest, state.proof) +
     snippet +

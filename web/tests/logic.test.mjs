@@ -758,9 +758,9 @@ describe("what the page shows is what happened", () => {
     assert.deepEqual(state.savedFiles, [
       "PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt", "ORDERS (2).csv", "recovery-report (2).json",
     ]);
-    assert.deepEqual(state.failureReasons, ["ORDERS.FP5 could not be saved: the disk is full (No space left on device)."]);
+    assert.deepEqual(state.failureReasons, ["ORDERS.FP5 could not be saved in full: the disk is full (No space left on device)."]);
     const html = render_done(state);
-    assert.ok(html.includes('<ul class="highlights failure-reasons"><li>ORDERS.FP5 could not be saved'));
+    assert.ok(html.includes('<ul class="highlights failure-reasons"><li>ORDERS.FP5 could not be saved in full'));
     assert.ok(html.includes("<li>ORDERS (2).csv</li><li>recovery-report (2).json</li></ul>"));
   });
 
@@ -787,7 +787,8 @@ describe("what the page shows is what happened", () => {
     assert.ok(!model.integrity.includes(SIZE_NOTE));
     const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model });
     const warning = html.indexOf(`<p class="warning-note">${SIZE_NOTE}</p>`);
-    assert.ok(warning > html.indexOf('class="tallies"') && warning < html.indexOf('class="preview-section"'));
+    // Right under the headline that counts what was read.
+    assert.ok(warning > html.indexOf('class="headline"') && warning < html.indexOf('class="tallies"'));
     assert.equal(html.split(SIZE_NOTE).length, 2, "shown once, not again under How we checked");
     assert.deepEqual(model_of([people_entry()]).warnings, []);
   });
