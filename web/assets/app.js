@@ -420,7 +420,7 @@ function without_error_tag(line) {
 }
 
 // A disk or permission problem is not the program's fault.
-export function is_disk_or_permission(text) {
+function is_disk_or_permission(text) {
   return /no space left on device|disk quota exceeded|permission denied|operation not permitted|read-only file system|bytes are free on the disk/i.test(
     text,
   );
@@ -768,9 +768,12 @@ export function render_done(state) {
     check === "changed" ? `<p class="warning-note">${e(checksum_changed_line(state.exportIntegrity, "export"))}</p>` : "";
   const saved = as_list(state.savedFiles);
   const files = saved.length > 0 ? `<ul class="highlights saved-files">${saved.map((name) => `<li>${e(name)}</li>`).join("")}</ul>` : "";
-  const body = state.partialNote
+  // A file the report says failed makes the export partial, with or without
+  // the run's own line.
+  const partial = Boolean(state.partialNote) || as_list(state.failureReasons).length > 0;
+  const body = partial
     ? screen_heading(e("Partly exported — some files could not be saved"), ` class="done-banner partial"`) +
-      `<p class="hint">${e(state.partialNote)}</p>` +
+      (state.partialNote ? `<p class="hint">${e(state.partialNote)}</p>` : "") +
       failure_reasons(state) +
       changed +
       `<p class="hint">What was saved is in:${folder}</p>` +

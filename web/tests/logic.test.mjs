@@ -764,6 +764,13 @@ describe("what the page shows is what happened", () => {
     assert.ok(html.includes("<li>ORDERS (2).csv</li><li>recovery-report (2).json</li></ul>"));
   });
 
+  test("a failed file in the report makes the done screen partial even without the run's line", () => {
+    const reply = run_result({ files: [entry({ status: "failed", error: "/o/.a.csv.partial: Permission denied (os error 13)" })], exitCode: 4 });
+    const html = render_done(export_replied(initial_state(), reply, "/o"));
+    assert.equal(banner(html), "Partly exported — some files could not be saved");
+    assert.ok(html.includes("<li>PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied).</li>"));
+  });
+
   test("saved_file_names without a report or a copy", () => {
     assert.deepEqual(saved_file_names(null, undefined), []);
     assert.deepEqual(saved_file_names({ files: [entry({ json_path: "C:\\out\\A.json" })] }, ""), ["A.json"]);
