@@ -9,10 +9,12 @@ namespace quillory::shell {
 std::string export_folder_refusal(std::string_view entry_name) {
   std::string text = "That folder already has something in it (for example \u201c";
   text += entry_name;
+  // Saving never replaces a file: a taken name gets a number instead.
   text +=
-      "\u201d), and saving here would write over files with the same names. Nothing has been "
-      "changed. Choose an empty folder \u2014 a brand-new one is perfect \u2014 or confirm you're "
-      "happy to write into this one.";
+      "\u201d). Saving here keeps every file already in it: an export whose name is taken is "
+      "saved under a numbered name, like \u201cname (2).csv\u201d. Nothing has been changed. "
+      "Choose an empty folder \u2014 a brand-new one is perfect \u2014 or confirm you're happy "
+      "to save into this one.";
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "run/export_saving.h"
 #include "run/fs_platform.h"
 #include "run/path_text.h"
 #include "shell/export_folder_guard.h"
@@ -27,6 +28,21 @@ std::error_code create_folders(const fs::path& folder) {
   std::error_code error;
   if (!folder.empty()) fs::create_directories(folder, error);
   return error;
+}
+
+// The working folder's report is gone with the next run, so an export that
+// saved something keeps a copy beside its files, as the run's own texts
+// promise. It takes a free name and never replaces a file.
+std::optional<std::string> keep_report_copy(const RescueArgs& args, std::int32_t exit_code,
+                                            const std::string& report_json) {
+  if (args.phase != "export" || !args.exportDir || args.exportDir->empty()) return std::nullopt;
+  if (exit_code != kExitSuccess && exit_code != kExitPartlySaved) return std::nullopt;
+  if (report_json.empty()) return std::nullopt;
+  const auto saved =
+      save_export_file(join_export_path(fs::path(*args.exportDir), "recovery-report.json"),
+                       report_json);
+  if (!saved) return std::nullopt;
+  return path_display_text(*saved);
 }
 
 }  // namespace
@@ -98,6 +114,7 @@ std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
   result.stdoutText = output.stdoutText;
   result.exportDir = args.exportDir.value_or(std::string());
   result.integrity = std::move(integrity);
+  result.reportCopy = keep_report_copy(args, output.exitCode, result.reportJson);
   return result;
 }
 

@@ -260,6 +260,63 @@ TEST(RescueRun, AnInputNamedWithAPlaceholderIsRunAsChosen) {
   EXPECT_TRUE(result->integrity->verified);
 }
 
+// Which runs leave a copy of their report beside the exports, and under
+// which name.
+struct ReportCopyCase {
+  const char* label;
+  const char* phase;
+  int exit_code;
+  bool writes_report;
+  bool folder_has_a_report;  // "recovery-report.json" is there already
+  const char* copy_name;     // null: no copy
+};
+
+void PrintTo(const ReportCopyCase& c, std::ostream* os) { *os << c.label; }
+
+class RescueReportCopy : public ::testing::TestWithParam<ReportCopyCase> {};
+
+TEST_P(RescueReportCopy, KeepsACopyBesideTheExportsUnderAFreeName) {
+  const ReportCopyCase& c = GetParam();
+  World world;
+  const fs::path out = world.home.outside() / "out";
+  fs::create_directories(out);
+  if (c.folder_has_a_report) write_file(out / "recovery-report.json", "an earlier report");
+  Recorder recorder;
+  recorder.during = [&](const Texts&) {
+    if (c.writes_report) write_file(world.home.working() / "recovery-report.json", "{\"files\":[]}");
+  };
+  recorder.output = {c.exit_code, "", ""};
+  const auto result =
+      run_rescue({world.input.string(), out.string(), c.phase, true}, world.resolver, recorder.run());
+  ASSERT_TRUE(result.has_value()) << result.error();
+  std::set<std::string> expected;
+  if (c.folder_has_a_report) expected.insert("recovery-report.json");
+  if (c.copy_name != nullptr) {
+    expected.insert(c.copy_name);
+    ASSERT_TRUE(result->reportCopy.has_value());
+    EXPECT_EQ(*result->reportCopy, (out / c.copy_name).string());
+    EXPECT_EQ(read_file(out / c.copy_name), result->reportJson);
+  } else {
+    EXPECT_FALSE(result->reportCopy.has_value()) << *result->reportCopy;
+  }
+  EXPECT_EQ(folder_names(out), expected);
+  if (c.folder_has_a_report) {
+    EXPECT_EQ(read_file(out / "recovery-report.json"), "an earlier report");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RescueReportCopy,
+    ::testing::Values(
+        ReportCopyCase{"saved", "export", 0, true, false, "recovery-report.json"},
+        ReportCopyCase{"partly saved", "export", 4, true, false, "recovery-report.json"},
+        ReportCopyCase{"beside an earlier report", "export", 0, true, true,
+                       "recovery-report (2).json"},
+        ReportCopyCase{"nothing saved", "export", 3, true, false, nullptr},
+        ReportCopyCase{"the run failed", "export", 1, true, false, nullptr},
+        ReportCopyCase{"no report written", "export", 0, false, false, nullptr},
+        ReportCopyCase{"a preview", "preview", 0, true, false, nullptr}));
+
 struct DuringCase {
   const char* label;
   std::function<void(const fs::path& input)> during;

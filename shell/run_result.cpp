@@ -15,9 +15,10 @@ std::string run_result_json(const RunResult& result) {
                      {"verified", record.verified}};
     if (record.skipped) integrity["skipped"] = *record.skipped;
   }
-  const Json reply{{"exitCode", result.exitCode},     {"reportJson", result.reportJson},
+  Json reply{{"exitCode", result.exitCode},     {"reportJson", result.reportJson},
                    {"stderr", result.stderrText},     {"stdout", result.stdoutText},
                    {"exportDir", result.exportDir},   {"integrity", std::move(integrity)}};
+  if (result.reportCopy) reply["reportCopy"] = *result.reportCopy;
   // Every text is valid UTF-8 already; replacing keeps a slip from throwing.
   return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

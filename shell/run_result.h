@@ -16,12 +16,16 @@ struct RunResult {
   std::string stdoutText;  // "stdout" in the JSON
   std::string exportDir;
   std::optional<IntegrityRecord> integrity;
+  // Where an export's copy of its recovery report was saved; absent when
+  // none was.
+  std::optional<std::string> reportCopy = std::nullopt;
 
   friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
 // One compact JSON object, keys in the order of the fields; the record's
-// `skipped` is written only when present, an absent record as null.
+// `skipped` and the reply's `reportCopy` are written only when present, an
+// absent record as null.
 std::string run_result_json(const RunResult& result);
 
 }  // namespace quillory::shell

@@ -44,6 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"exportDir\":\"\",\"integrity\":{\"algorithm\":\"SHA-256\",\"before\":\"\","
                   "\"after\":\"\",\"verified\":false,\"skipped\":\"Input is a folder \u2014 per-file "
                   "checks are done by the tool itself.\"}}"},
+        ReplyCase{"with the report's copy",
+                  {0, "{}", "", "", "/out", IntegrityRecord{"SHA-256", kDigest, kDigest, true, {}},
+                   "/out/recovery-report (2).json"},
+                  R"({"exitCode":0,"reportJson":"{}","stderr":"","stdout":"","exportDir":"/out",)"
+                  R"("integrity":{"algorithm":"SHA-256","before":")" + kDigest +
+                      R"(","after":")" + kDigest +
+                      R"(","verified":true},"reportCopy":"/out/recovery-report (2).json"})"},
         ReplyCase{"no record, negative code",
                   {-7, "", "", "", "", std::nullopt},
                   R"({"exitCode":-7,"reportJson":"","stderr":"","stdout":"","exportDir":"",)"

@@ -454,8 +454,11 @@ TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
   ASSERT_NE(cli, nullptr);
   EXPECT_EQ(wait_for_exit(cli, 60), 0);
   g_object_unref(cli);
-  const auto exported = folder_files(window_export);
-  EXPECT_EQ(exported.size(), 4u);
+  // The window keeps a copy of the run's report beside the exports.
+  auto exported = folder_files(window_export);
+  EXPECT_EQ(exported.size(), 5u);
+  EXPECT_TRUE(exported.contains("recovery-report.json"));
+  exported.erase("recovery-report.json");
   EXPECT_TRUE(exported == folder_files(cli_export)) << "the window's export differs";
   EXPECT_EQ(sha256_file_hex(input), digest) << "the original changed";
 
@@ -484,10 +487,11 @@ TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideTh
 
   const std::string question =
       std::string("That folder already has something in it (for example ") + kOpen + "people.csv" +
-      kClose + "), and saving here would write over files with the same names. Nothing has been "
-               "changed. Choose an empty folder " + kDash + " a brand-new one is perfect " + kDash +
-      " or confirm you're happy to write into this one.\n\nSave here anyway? Files with the same "
-      "names will be written over.";
+      kClose + "). Saving here keeps every file already in it: an export whose name is taken is "
+               "saved under a numbered name, like " + kOpen + "name (2).csv" + kClose +
+      ". Nothing has been changed. Choose an empty folder " + kDash + " a brand-new one is "
+      "perfect " + kDash + " or confirm you're happy to save into this one.\n\nSave here anyway? "
+      "Nothing already in the folder will be replaced.";
 
   // No: back to the same preview, nothing written.
   dialogs_->answers.push(false);
@@ -540,7 +544,7 @@ TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideTh
   std::vector<std::string> names;
   for (const auto& [name, bytes] : written) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"people (2).csv", "people.SCHEMA.txt", "people.csv",
-                                             "people.json", "people.xlsx"}));
+                                             "people.json", "people.xlsx", "recovery-report.json"}));
   EXPECT_EQ(written.at("people.csv"), "mine");
   EXPECT_EQ(written.at("people (2).csv"), quillory::testing::kPeopleCsv);
   EXPECT_EQ(text(".done-card .folder"), folder.string());
@@ -555,10 +559,10 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
       "the older FileMaker Pro 3\xE2\x80\x93" "6 files (.fp3 and .fp5); the newer family is "
       "recognised but not yet read, and I'd rather tell you that than hand you half a database.";
   const std::string locked =
-      std::string("This database is password-protected, so its records can't be read. No "
-                  "password was tried ") + kDash + " this tool never attempts to get past "
-      "protection. If you know the password, opening the file in FileMaker and removing it would "
-      "let this tool try again.";
+      std::string("This database may be password-protected, or it may be damaged: no records "
+                  "could be read from it. No password was tried ") + kDash + " this tool never "
+      "attempts to get past protection. If you know the password, opening the file in FileMaker "
+      "and removing it would let this tool try again.";
   const fs::path gone = samples_folder() / "no such file.fp5";
   const struct {
     const char* shot;

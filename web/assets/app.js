@@ -91,7 +91,7 @@ const NOTHING_READ =
 
 const REASONS = {
   protected:
-    "This database is password-protected, so its records can't be read. No password was tried — this tool never attempts to get past protection. If you know the password, opening the file in FileMaker and removing it would let this tool try again.",
+    "This database may be password-protected, or it may be damaged: no records could be read from it. No password was tried — this tool never attempts to get past protection. If you know the password, opening the file in FileMaker and removing it would let this tool try again.",
   newer:
     "This file was saved by FileMaker 7 or later (the .fp7/.fmp12 family). This release reads the older FileMaker Pro 3–6 files (.fp3 and .fp5); the newer family is recognised but not yet read, and I'd rather tell you that than hand you half a database.",
   short:
@@ -117,14 +117,26 @@ export function friendly_reason(entry, extra) {
 
 export function integrity_line(runResult) {
   const integrity = as_record(runResult).integrity;
-  if (integrity === null || typeof integrity !== "object") return null;
-  if (as_text(integrity.skipped) !== "") return null;
+  if (integrity_check(integrity) === "none") return null;
   const before = as_text(integrity.before).slice(0, 12);
   if (integrity.verified === true) {
     return `Your original is untouched — checksum verified (SHA-256 ${before}… identical before and after the scan).`;
   }
+  return checksum_changed_line(integrity, "scan");
+}
+
+// What an integrity record shows: "verified", "changed", or "none" when no
+// comparison was made (no record, or a skipped check).
+export function integrity_check(integrity) {
+  if (integrity === null || typeof integrity !== "object") return "none";
+  if (as_text(integrity.skipped) !== "") return "none";
+  return integrity.verified === true ? "verified" : "changed";
+}
+
+function checksum_changed_line(integrity, run) {
+  const before = as_text(integrity.before).slice(0, 12);
   const after = as_text(integrity.after).slice(0, 12);
-  return `Heads-up: the file's checksum changed during the scan (before ${before}…, after ${after}…). Please tell us — this should never happen.`;
+  return `Heads-up: the file's checksum changed during the ${run} (before ${before}…, after ${after}…). Please tell us — this should never happen.`;
 }
 
 function failure_model(why, integrity) {
@@ -177,6 +189,9 @@ export function adapt_report(report, runResult) {
   }
 
   const notes = recovered.flatMap((entry) => as_list(entry.integrity_notes).map(as_text));
+  // A note that the file may be damaged is a warning on the screen itself,
+  // not a line under "How we checked".
+  const warnings = notes.filter(is_damage_note);
   const tables = recovered.flatMap((entry) => as_list(entry.tables).map(as_record));
   const T = tables.length;
   const F = tables.reduce((sum, table) => sum + as_count(table.field_count), 0);
@@ -217,13 +232,18 @@ export function adapt_report(report, runResult) {
       { label: recordsWord, value: R, tone: "ok" },
     ],
     sections: [{ title: "What's inside", kind: "stats", items: stats }, ...tables.map(table_section).filter(Boolean)],
-    integrity: notes,
+    integrity: notes.filter((note) => !is_damage_note(note)),
+    warnings,
     limitations: recovered.flatMap((entry) => as_list(entry.limitations).map(as_text)),
     exportPreview: artefactPaths.length > 0 ? artefactPaths.map(base_name) : predicted_exports(first, T),
     artefactPaths,
     snippetPath: null,
     friendlyError: null,
   };
+}
+
+function is_damage_note(note) {
+  return /\b(truncated|damaged)\b/i.test(note);
 }
 
 const ADAPTERS = new Map([["quillory", adapt_report]]);
@@ -347,6 +367,10 @@ export function initial_state() {
     partialNote: null,
     errorMessage: null,
     dropMessage: null,
+    exportIntegrity: null,
+    savedFiles: null,
+    failureReasons: null,
+    errorTitle: null,
   };
 }
 
@@ -388,26 +412,104 @@ export function export_started(state) {
   return { ...state, phase: "exporting" };
 }
 
+const NOTHING_SAVED_TITLE = "Sorry — nothing could be saved there, and don't worry, I haven't touched your original.";
+
+// The run marks its failures for the command line; a person needs no tag.
+function without_error_tag(line) {
+  return line.replace(/^error: /, "");
+}
+
+// A disk or permission problem is not the program's fault.
+function is_disk_or_permission(text) {
+  return /no space left on device|disk quota exceeded|permission denied|operation not permitted|read-only file system|bytes are free on the disk/i.test(
+    text,
+  );
+}
+
+const SYSTEM_CAUSES = [
+  [/^(no space left on device|disk quota exceeded)\b/i, "the disk is full"],
+  [/^(permission denied|operation not permitted)\b/i, "this folder does not allow saving files in it"],
+  [/^read-only file system\b/i, "the disk can only be read, not written to"],
+];
+
+// Why one file of an export was not saved, in a sentence that names the
+// database file and the cause rather than a temporary file's path.
+export function export_failure_reason(entry) {
+  const record = as_record(entry);
+  const source = base_name(record.source_path) || "A file";
+  const error = without_error_tag(as_text(record.error).trim());
+  if (error === "") return `${source}: ${friendly_reason(record, "")}`;
+  const failed = saved_file_names({ files: [record] }).length > 0 ? "could not be saved in full" : "could not be saved";
+  const room = error.indexOf(": not saved: ");
+  if (room >= 0) return `${source} ${failed}: ${error.slice(room + ": not saved: ".length)}`;
+  const separator = error.lastIndexOf(": ");
+  // The system's own words, without its error number.
+  const system = separator >= 0 ? error.slice(separator + 2).replace(/ \(os error \d+\)$/, "") : "";
+  for (const [pattern, cause] of SYSTEM_CAUSES) {
+    if (pattern.test(system)) return `${source} ${failed}: ${cause} (${system}).`;
+  }
+  return `${source}: ${error}`;
+}
+
+export function export_failure_reasons(report) {
+  return as_list(as_record(report).files)
+    .map(as_record)
+    .filter((entry) => entry.status !== "recovered")
+    .map(export_failure_reason);
+}
+
+// The names of every file the export wrote, its report's copy last.
+export function saved_file_names(report, reportCopy) {
+  const paths = as_list(as_record(report).files)
+    .map(as_record)
+    .flatMap((entry) => [
+      ...as_list(entry.tables).map((table) => as_record(table).csv_path),
+      entry.xlsx_path,
+      entry.json_path,
+      entry.schema_path,
+    ]);
+  return [...paths, reportCopy].map(as_text).filter((path) => path !== "").map(base_name);
+}
+
 // The reply of an export run into the folder the user chose.
 export function export_replied(state, reply, folder) {
-  const code = as_record(reply).exitCode;
-  const firstLine = as_text(as_record(reply).stderr).split("\n")[0];
+  const run = as_record(reply);
+  const code = run.exitCode;
+  const firstLine = without_error_tag(as_text(run.stderr).split("\n")[0]);
   const partialNote = code === 4 ? firstLine.trim() || null : null;
+  const report = parse_report(run.reportJson);
+  const failureReasons = export_failure_reasons(report);
   if (code !== 0 && code !== 4) {
+    const plain = code === 3 || is_disk_or_permission([firstLine, ...failureReasons].join("\n"));
     return {
       ...state,
       phase: "error",
       partialNote,
-      errorMessage: `In plain terms: the export run didn't finish cleanly. ${firstLine}`,
+      failureReasons,
+      errorTitle: plain ? NOTHING_SAVED_TITLE : null,
+      errorMessage: code === 3 ? firstLine.trim() : `In plain terms: the export run didn't finish cleanly. ${firstLine}`,
     };
   }
-  return { ...state, phase: "done", partialNote, exportDir: folder };
+  return {
+    ...state,
+    phase: "done",
+    partialNote,
+    exportDir: folder,
+    exportIntegrity: run.integrity ?? null,
+    savedFiles: saved_file_names(report, run.reportCopy),
+    failureReasons,
+  };
 }
 
 export const FOLDER_NOT_EMPTY = "already has something in it";
 
 export function overwrite_question(text) {
-  return `${text}\n\nSave here anyway? Files with the same names will be written over.`;
+  return `${text}\n\nSave here anyway? Nothing already in the folder will be replaced.`;
+}
+
+// The question is open: the page waits for the answer and runs nothing.
+export function overwrite_asked(state) {
+  return { ...state, phase: "asking" };
 }
 
 export function overwrite_declined(state) {
@@ -415,7 +517,12 @@ export function overwrite_declined(state) {
 }
 
 export function export_failed(state, text) {
-  return { ...state, phase: "error", errorMessage: `In plain terms: the export couldn't run (${text}).` };
+  return {
+    ...state,
+    phase: "error",
+    errorTitle: is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null,
+    errorMessage: `In plain terms: the export couldn't run (${text}).`,
+  };
 }
 
 // ---------------------------------------------------------------------------
@@ -520,12 +627,24 @@ export function render_busy(state) {
   );
 }
 
+// The most characters a preview cell shows. Laying out one huge unbroken
+// value costs the web view far more than its length; the export keeps all.
+export const SHOWN_CELL_CHARS = 300;
+
+export function shown_cell(value) {
+  const text = as_text(value);
+  if (text.length <= SHOWN_CELL_CHARS) return text;
+  const cut = text.slice(0, SHOWN_CELL_CHARS);
+  // Never half a surrogate pair.
+  return `${/[\uD800-\uDBFF]$/.test(cut) ? cut.slice(0, -1) : cut}…`;
+}
+
 function render_section(section) {
   let body = "";
   if (section.kind === "table") {
-    const head = as_list(section.columns).map((column) => `<th scope="col">${e(column)}</th>`).join("");
+    const head = as_list(section.columns).map((column) => `<th scope="col">${e(shown_cell(column))}</th>`).join("");
     const rows = as_list(section.rows)
-      .map((row) => `<tr>${as_list(row).map((cell) => `<td>${e(cell)}</td>`).join("")}</tr>`)
+      .map((row) => `<tr>${as_list(row).map((cell) => `<td>${e(shown_cell(cell))}</td>`).join("")}</tr>`)
       .join("");
     body =
       `<div class="table-wrap" role="region" tabindex="0" aria-label="${e(section.title)}">` +
@@ -611,6 +730,9 @@ export function render_preview(manifest, state) {
     `<p class="step-label">Step 2</p>` +
     (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
     `<p class="headline">${e(model.headline)}</p>` +
+    as_list(model.warnings)
+      .map((warning) => `<p class="warning-note">${e(warning)}</p>`)
+      .join("") +
     `<div class="tallies">${tallies}</div>` +
     as_list(model.sections).map(render_section).join("") +
     render_proof(manifest, state.proof) +
@@ -633,14 +755,36 @@ export function render_preview(manifest, state) {
   );
 }
 
+function failure_reasons(state) {
+  const reasons = as_list(state.failureReasons);
+  return reasons.length > 0 ? `<ul class="highlights failure-reasons">${reasons.map((reason) => `<li>${e(reason)}</li>`).join("")}</ul>` : "";
+}
+
 export function render_done(state) {
   const folder = `<br><strong class="folder">${e(state.exportDir)}</strong>`;
-  const body = state.partialNote
+  // Only a verified check may say the original is untouched.
+  const check = integrity_check(state.exportIntegrity);
+  const changed =
+    check === "changed" ? `<p class="warning-note">${e(checksum_changed_line(state.exportIntegrity, "export"))}</p>` : "";
+  const saved = as_list(state.savedFiles);
+  const files = saved.length > 0 ? `<ul class="highlights saved-files">${saved.map((name) => `<li>${e(name)}</li>`).join("")}</ul>` : "";
+  // A file the report says failed makes the export partial, with or without
+  // the run's own line.
+  const partial = Boolean(state.partialNote) || as_list(state.failureReasons).length > 0;
+  const body = partial
     ? screen_heading(e("Partly exported — some files could not be saved"), ` class="done-banner partial"`) +
-      `<p class="hint">${e(state.partialNote)}</p>` +
-      `<p class="hint">What was saved is in:${folder}</p>`
-    : screen_heading(e("✓ Exported — and your original is still untouched"), ` class="done-banner"`) +
-      `<p class="hint">Your recovered data was written to:${folder}</p>`;
+      (state.partialNote ? `<p class="hint">${e(state.partialNote)}</p>` : "") +
+      failure_reasons(state) +
+      changed +
+      `<p class="hint">What was saved is in:${folder}</p>` +
+      files
+    : screen_heading(
+        e(check === "verified" ? "✓ Exported — and your original is still untouched" : "✓ Exported"),
+        ` class="done-banner"`,
+      ) +
+      changed +
+      `<p class="hint">Your recovered data was written to:${folder}</p>` +
+      files;
   return (
     `<section class="card done-card">${body}` +
     `<div class="actions">` +
@@ -657,8 +801,11 @@ export function render_error(state) {
     ? screen_heading(e(friendly.title)) +
       `<p>${e(friendly.why)}</p>` +
       `<p><strong class="reassurance">${e(friendly.reassurance)}</strong></p>`
-    : screen_heading(e("Sorry — something went wrong on our side, and don't worry, I haven't touched your original.")) +
+    : screen_heading(
+        e(state.errorTitle || "Sorry — something went wrong on our side, and don't worry, I haven't touched your original."),
+      ) +
       `<p>${e(state.errorMessage || "The scan couldn't finish.")}</p>` +
+      failure_reasons(state) +
       `<p><strong class="reassurance">${e(REASSURANCE)}</strong></p>`;
   return (
     `<section class="card error-card">` +
@@ -668,8 +815,22 @@ export function render_error(state) {
   );
 }
 
+export function render_asking() {
+  return (
+    `<section class="card asking-card">` +
+    `<p class="step-label">Step 3</p>` +
+    screen_heading(e("Waiting for your answer…")) +
+    `<p class="hint">${e(
+      "That folder already has something in it. Answer the question about it to go on — nothing has been saved yet.",
+    )}</p>` +
+    `</section>`
+  );
+}
+
 export function render_screen(manifest, state) {
   switch (state.phase) {
+    case "asking":
+      return render_asking();
     case "scanning":
     case "exporting":
       return render_busy(state);
@@ -815,6 +976,7 @@ export function start_page({ document, window, manifest, shell }) {
         return;
       }
       // Nothing is written into a folder that holds files until the user says so.
+      set(overwrite_asked(state));
       const yes = (await ask_dialog(() => shell.ask(overwrite_question(text)))) === true;
       if (yes) await run_export(folder, true);
       else set(overwrite_declined(state));

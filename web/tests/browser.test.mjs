@@ -23,7 +23,7 @@ import {
 } from "./support/browser.mjs";
 import { page_manifest } from "./support/manifest.mjs";
 import { FAILURE_TITLE, REASSURANCE, SENTENCES } from "./support/texts.mjs";
-import { VERIFIED, entry, people_entry, people_table, run_result, table } from "./support/reports.mjs";
+import { PEOPLE_NOTES, SKIPPED, VERIFIED, entry, people_entry, people_table, run_result, table } from "./support/reports.mjs";
 
 const root = process.env.QUILLORY_PAGE_ROOT;
 const artifacts = process.env.QUILLORY_ARTIFACTS_DIR ?? "";
@@ -36,7 +36,7 @@ const ZONE_LABEL = "Choose your FileMaker database file — press Enter to brows
 const OFFER = "Quillory reads .fp3, .FP3, .fp5 or .FP5 files — drop one of those and it'll open straight away.";
 const NOTHING_CAME = "Nothing came through with that drop. Quillory reads .fp3, .FP3, .fp5 or .FP5 files — try dragging one over again.";
 const GUARD_TEXT =
-  "That folder already has something in it (for example “PEOPLE.csv”), and saving here would write over files with the same names. Nothing has been changed. Choose an empty folder — a brand-new one is perfect — or confirm you're happy to write into this one.";
+  "That folder already has something in it (for example “PEOPLE.csv”). Saving here keeps every file already in it: an export whose name is taken is saved under a numbered name, like “name (2).csv”. Nothing has been changed. Choose an empty folder — a brand-new one is perfect — or confirm you're happy to save into this one.";
 
 const PEOPLE_REPLY = run_result({ files: [people_entry({ source_path: INPUT })] });
 
@@ -85,14 +85,34 @@ const PROTECTED_REPLY = run_result({
   ],
 });
 
-const export_reply = (exitCode, stderr = "") => ({
+const export_reply = (exitCode, stderr = "", { files = null, integrity = VERIFIED, reportCopy } = {}) => ({
   exitCode,
-  reportJson: "",
+  reportJson: files === null ? "" : JSON.stringify({ files }),
   stderr,
   stdout: "",
   exportDir: "reply's own folder, never shown",
-  integrity: VERIFIED,
+  integrity,
+  ...(reportCopy ? { reportCopy } : {}),
 });
+
+// What an export into FOLDER saved, as its report tells it.
+const SAVED_PEOPLE = people_entry({
+  source_path: INPUT,
+  tables: [people_table({ csv_path: `${FOLDER}/PEOPLE.csv` })],
+  xlsx_path: `${FOLDER}/PEOPLE.xlsx`,
+  json_path: `${FOLDER}/PEOPLE.json`,
+  schema_path: `${FOLDER}/PEOPLE.SCHEMA.txt`,
+});
+const FULL_DISK = `${FOLDER}/.PEOPLE.csv.partial: No space left on device (os error 28)`;
+const NOTHING_SAVED_LINE =
+  "Nothing was saved: no file could be recovered and written to the folder you chose. Your original has not been touched.";
+const NOTHING_SAVED_TITLE = "Sorry — nothing could be saved there, and don't worry, I haven't touched your original.";
+const FULL_DISK_REASON = "PEOPLE.FP5 could not be saved: the disk is full (No space left on device).";
+const CHANGED = { algorithm: "SHA-256", before: VERIFIED.before, after: "0badc0ffee11223344556677889900aabbccddeeff00112233445566778899aa", verified: false };
+const CHANGED_LINE =
+  "Heads-up: the file's checksum changed during the export (before 3f2a9c1d7e5b…, after 0badc0ffee11…). Please tell us — this should never happen.";
+const SIZE_NOTE =
+  "The file's size does not match the block count its own index declares — it may be truncated or re-packed. What was readable is counted above; treat missing records as possible, not as proof they never existed.";
 
 let server;
 let browser;
@@ -583,6 +603,40 @@ describe("preview", () => {
     });
   }
 
+  test("huge unbroken cells: the preview appears, capped, and stays whole", async () => {
+    const huge = (letter) => letter.repeat(4 * 1024 * 1024);
+    const reply = run_result({
+      files: [
+        people_entry({
+          source_path: INPUT,
+          tables: [people_table({ record_count: 5, sample_rows: [["A", "B", "C"].map(huge), ["D", "E"].map(huge).concat("x"), ["a", "b", "c"], ["d", "e", "f"], ["g", "h", "i"]] })],
+        }),
+      ],
+    });
+    const s = await Session.open();
+    await s.to_preview(reply);
+    const cells = await s.texts(".preview-section tbody td");
+    assert.equal(cells.length, 15);
+    assert.equal(cells[0], `${"A".repeat(300)}…`);
+    assert.ok(cells.every((cell) => cell.length <= 301));
+    assert.deepEqual(await layout_problems(s.page), []);
+    // Still answering: the export button takes a click at once.
+    s.shell.on("open", () => null);
+    await s.page.click("#export-btn", { timeout: 5000 });
+    await s.shot("preview-huge-cells");
+    await s.finish();
+  });
+
+  test("a file that may be truncated says so on the preview itself", async () => {
+    const reply = run_result({ files: [people_entry({ source_path: INPUT, integrity_notes: [...PEOPLE_NOTES, SIZE_NOTE] })] });
+    const s = await Session.open();
+    await s.to_preview(reply);
+    assert.deepEqual(await s.texts(".preview-card .warning-note"), [SIZE_NOTE]);
+    assert.equal(await s.page.isVisible(".preview-card .warning-note"), true);
+    assert.deepEqual(await s.texts(".integrity-card details li"), PEOPLE_NOTES);
+    await s.finish();
+  });
+
   test("field names that look like markup are shown as text", async () => {
     const hostile = ["<img src=x onerror=alert(1)>", `"><script>globalThis.__ran = 1</script>`, "it's & <b>bold</b>"];
     const reply = run_result({
@@ -684,8 +738,8 @@ describe("export", () => {
   const failing = [
     [
       "exit code 3",
-      () => export_reply(3, "No file could be saved. \nerror: PEOPLE.FP5: disk full\n"),
-      "In plain terms: the export run didn't finish cleanly. No file could be saved. ",
+      () => export_reply(3, "error: No file could be saved. \nerror: PEOPLE.FP5: disk full\n"),
+      "No file could be saved.",
     ],
     [
       "a failed command",
@@ -710,6 +764,63 @@ describe("export", () => {
     });
   }
 
+  test("the done screen follows the export's own checksum, and names the files written", async () => {
+    const cases = [
+      ["verified", VERIFIED, "✓ Exported — and your original is still untouched", []],
+      ["changed", CHANGED, "✓ Exported", [CHANGED_LINE]],
+      ["skipped", SKIPPED, "✓ Exported", []],
+    ];
+    for (const [name, integrity, banner, warnings] of cases) {
+      const s = await Session.open();
+      await s.to_preview();
+      await s.export(() => export_reply(0, "", { files: [SAVED_PEOPLE], integrity, reportCopy: `${FOLDER}/recovery-report.json` }));
+      assert.equal(await s.phase(), "done", name);
+      assert.equal(await s.text(".done-banner"), banner, name);
+      assert.deepEqual(await s.texts(".done-card .warning-note"), warnings, name);
+      assert.deepEqual(await s.texts(".done-card .saved-files li"), [
+        "PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt", "recovery-report.json",
+      ]);
+      await s.finish();
+    }
+  });
+
+  test("a full disk: the file's reason in plain words, not our side, no tag", async () => {
+    const s = await Session.open();
+    await s.to_preview();
+    await s.export(() => export_reply(3, `error: ${NOTHING_SAVED_LINE}\n`, { files: [entry({ source_path: INPUT, status: "failed", error: FULL_DISK })] }));
+    assert.equal(await s.phase(), "error");
+    assert.deepEqual(await s.texts(".friendly-error h2, .friendly-error p, .friendly-error li"), [
+      NOTHING_SAVED_TITLE,
+      NOTHING_SAVED_LINE,
+      FULL_DISK_REASON,
+      REASSURANCE,
+    ]);
+    assert.doesNotMatch(await s.text(".friendly-error"), /error:|on our side/);
+    await s.finish();
+  });
+
+  test("while the folder question is open the page waits for the answer", async () => {
+    const s = await Session.open();
+    await s.to_preview();
+    const answer = gate();
+    s.shell.on("ask", async () => {
+      await answer.wait();
+      return false;
+    });
+    s.shell.on("open", () => FOLDER);
+    s.shell.on("run_rescue", () => {
+      throw GUARD_TEXT;
+    });
+    await s.page.click("#export-btn");
+    await s.wait_phase("asking");
+    assert.equal(await s.text(".asking-card h2"), "Waiting for your answer…");
+    assert.equal(await s.page.$$eval(".spinner, button, #dropzone", (elements) => elements.length), 0);
+    assert.doesNotMatch(await s.text(".app-main"), /Reading your file|Exporting/);
+    answer.open();
+    await s.wait_phase("preview");
+    await s.finish();
+  });
+
   test("a cancelled folder picker changes nothing", async () => {
     const s = await Session.open();
     await s.to_preview();
@@ -731,7 +842,7 @@ describe("export", () => {
       throw GUARD_TEXT;
     });
     assert.deepEqual(s.shell.calls_of("ask"), [
-      { message: `${GUARD_TEXT}\n\nSave here anyway? Files with the same names will be written over.` },
+      { message: `${GUARD_TEXT}\n\nSave here anyway? Nothing already in the folder will be replaced.` },
     ]);
     assert.equal(await s.phase(), "preview");
     assert.equal(s.shell.calls_of("run_rescue").length, 2, "one preview, one refused export");
@@ -973,15 +1084,61 @@ for (const [width, height] of [
 
     await s.page.click("text=Preview another file");
     await s.to_preview(CUSTOMERS_REPLY);
-    await s.export(() => export_reply(4, "Saved 3 of 4 export files; Customers 1998.xlsx could not be written.\nerror: detail"));
+    const customers = "/home/ann/Archive/Customers 1998.fp5";
+    const out = "/home/ann/Recovered/Customers 1998";
+    await s.export(() =>
+      export_reply(
+        4,
+        "Saved 1 of 2 files in full and 1 in part. 1 could not be recovered or saved in full; the report says why for each and lists what was written. Your originals have not been touched.",
+        {
+          files: [
+            { ...SAVED_PEOPLE, source_path: INPUT, tables: [people_table({ csv_path: `${out}/PEOPLE.csv` })], xlsx_path: `${out}/PEOPLE.xlsx`, json_path: `${out}/PEOPLE.json`, schema_path: `${out}/PEOPLE.SCHEMA.txt` },
+            entry({ source_path: customers, status: "failed", error: `${out}/.Customers 1998.json.partial: No space left on device (os error 28)`, tables: [table({ name: "Customers", csv_path: `${out}/Customers 1998.csv` })] }),
+          ],
+          reportCopy: `${out}/recovery-report.json`,
+        },
+      ),
+    );
     await capture(s, "10-done-partial");
 
     await s.page.click("text=Preview another file");
     await s.to_preview(CUSTOMERS_REPLY);
-    await s.export(() => export_reply(3, "No export file could be saved.\nerror: detail"));
+    await s.export(() =>
+      export_reply(3, `error: ${NOTHING_SAVED_LINE}`, {
+        files: [entry({ source_path: customers, status: "failed", error: `${out}/.Customers 1998.csv.partial: No space left on device (os error 28)` })],
+      }),
+    );
     await capture(s, "11-error-export");
 
     await s.page.click("text=Start over");
+    await s.to_preview(CUSTOMERS_REPLY);
+    await s.export(() =>
+      export_reply(0, "", {
+        files: [{ ...SAVED_PEOPLE, source_path: customers, tables: [people_table({ csv_path: `${out}/Customers 1998 (2).csv` })], xlsx_path: `${out}/Customers 1998.xlsx`, json_path: `${out}/Customers 1998.json`, schema_path: `${out}/Customers 1998.SCHEMA.txt` }],
+        integrity: CHANGED,
+        reportCopy: `${out}/recovery-report.json`,
+      }),
+    );
+    await capture(s, "11b-done-changed");
+
+    await s.page.click("text=Preview another file");
+    await s.to_preview(run_result({ files: [people_entry({ source_path: INPUT, integrity_notes: [...PEOPLE_NOTES, SIZE_NOTE] })] }));
+    await capture(s, "11c-preview-truncated");
+    const answer = gate();
+    s.shell.on("ask", async () => {
+      await answer.wait();
+      return false;
+    });
+    s.shell.on("open", () => out);
+    s.shell.on("run_rescue", () => {
+      throw GUARD_TEXT;
+    });
+    await s.page.click("#export-btn");
+    await s.wait_phase("asking");
+    await capture(s, "11d-asking");
+    answer.open();
+    await s.wait_phase("preview");
+    await s.page.click("text=Preview another file");
     await s.choose("/home/ann/Archive/Payroll.fp5");
     await s.preview(PROTECTED_REPLY);
     await capture(s, "12-error-unreadable");

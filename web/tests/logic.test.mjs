@@ -19,6 +19,9 @@ import {
   integrity_line,
   join_with_or,
   name_extension,
+  export_failure_reason,
+  integrity_check,
+  overwrite_asked,
   overwrite_declined,
   overwrite_question,
   picked_path,
@@ -32,6 +35,9 @@ import {
   render_page,
   render_preview,
   render_proof,
+  render_screen,
+  saved_file_names,
+  shown_cell,
   strip_last_extension,
 } from "../assets/app.js";
 import { page_manifest } from "./support/manifest.mjs";
@@ -52,6 +58,12 @@ import {
 } from "./support/reports.mjs";
 
 const manifest = page_manifest();
+const NOTHING_SAVED_TITLE = "Sorry — nothing could be saved there, and don't worry, I haven't touched your original.";
+const ON_OUR_SIDE = "Sorry — something went wrong on our side, and don't worry, I haven't touched your original.";
+const CHANGED_DURING_EXPORT =
+  "Heads-up: the file's checksum changed during the export (before 3f2a9c1d7e5b…, after 0badc0ffee11…). Please tell us — this should never happen.";
+const SIZE_NOTE =
+  "The file's size does not match the block count its own index declares — it may be truncated or re-packed. What was readable is counted above; treat missing records as possible, not as proof they never existed.";
 
 const SECOND_SENTENCE = "Quillory reads .fp3, .FP3, .fp5 or .FP5 files — drop one of those and it'll open straight away.";
 
@@ -575,9 +587,32 @@ describe("state transitions", () => {
     ["exit 4 without text", { exitCode: 4, stderr: "" }, { phase: "done", partialNote: null, exportDir: "D:\\out" }],
     ["exit 4 with a blank first line", { exitCode: 4, stderr: "  \nsecond" }, { phase: "done", partialNote: null, exportDir: "D:\\out" }],
     [
-      "exit 3",
-      { exitCode: 3, stderr: "No file could be saved. \nerror: a.fp5: too short" },
-      { phase: "error", exportDir: null, errorMessage: "In plain terms: the export run didn't finish cleanly. No file could be saved. " },
+      "exit 3: the run's line without its tag",
+      { exitCode: 3, stderr: "error: Nothing was saved: no file could be recovered and written to the folder you chose. \nmore" },
+      {
+        phase: "error",
+        exportDir: null,
+        errorTitle: NOTHING_SAVED_TITLE,
+        errorMessage: "Nothing was saved: no file could be recovered and written to the folder you chose.",
+      },
+    ],
+    [
+      "exit 101 is ours",
+      { exitCode: 101, stderr: "That file defeated the recovery engine." },
+      {
+        phase: "error",
+        errorTitle: null,
+        errorMessage: "In plain terms: the export run didn't finish cleanly. That file defeated the recovery engine.",
+      },
+    ],
+    [
+      "exit 1 for a folder without permission",
+      { exitCode: 1, stderr: "error: /media/ann/out: Permission denied (os error 13)" },
+      {
+        phase: "error",
+        errorTitle: NOTHING_SAVED_TITLE,
+        errorMessage: "In plain terms: the export run didn't finish cleanly. /media/ann/out: Permission denied (os error 13)",
+      },
     ],
     [
       "exit 1 without text",
@@ -604,17 +639,171 @@ describe("state transitions", () => {
       export_failed(preview, "Could not write: disk full").errorMessage,
       "In plain terms: the export couldn't run (Could not write: disk full).",
     );
+    assert.equal(export_failed(preview, "Could not write: disk full").errorTitle, null);
+    assert.equal(
+      export_failed(preview, "Could not create the export folder: Permission denied (os error 13)").errorTitle,
+      NOTHING_SAVED_TITLE,
+    );
   });
 
   test("the overwrite question and its no", () => {
     assert.equal(
       overwrite_question("That folder already has something in it."),
-      "That folder already has something in it.\n\nSave here anyway? Files with the same names will be written over.",
+      "That folder already has something in it.\n\nSave here anyway? Nothing already in the folder will be replaced.",
     );
     assert.deepEqual(overwrite_declined({ ...preview, phase: "exporting", errorMessage: "x" }), {
       ...preview,
       errorMessage: null,
     });
+  });
+});
+
+describe("what the page shows is what happened", () => {
+  const CHANGED = { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false };
+  const banner = (html) => html.match(/class="done-banner[^"]*">([^<]*)<\/h2>/)[1];
+  const warnings = (html) => [...html.matchAll(/<p class="warning-note">([^<]*)<\/p>/g)].map((match) => match[1]);
+
+  for (const [name, integrity, expectedBanner, expectedWarnings] of [
+    ["verified", VERIFIED, "✓ Exported — and your original is still untouched", []],
+    ["changed", CHANGED, "✓ Exported", [CHANGED_DURING_EXPORT]],
+    ["second digest failed", { ...CHANGED, after: "" }, "✓ Exported", [CHANGED_DURING_EXPORT.replace("0badc0ffee11…", "…")]],
+    ["skipped", SKIPPED, "✓ Exported", []],
+    ["no record", null, "✓ Exported", []],
+  ]) {
+    test(`done screen after a ${name} check`, () => {
+      const state = export_replied(initial_state(), run_result({ files: [], integrity }), "/out");
+      const html = render_done(state);
+      assert.equal(banner(html), expectedBanner);
+      assert.deepEqual(warnings(html), expectedWarnings);
+    });
+  }
+
+  test("a partly saved export that changed makes no claim either", () => {
+    const reply = run_result({ files: [], exitCode: 4, stderr: "Saved 1 of 2 files.", integrity: CHANGED });
+    const html = render_done(export_replied(initial_state(), reply, "/out"));
+    assert.equal(banner(html), "Partly exported — some files could not be saved");
+    assert.deepEqual(warnings(html), [CHANGED_DURING_EXPORT]);
+    assert.doesNotMatch(html, /untouched/);
+  });
+
+  test("integrity_check", () => {
+    assert.equal(integrity_check(VERIFIED), "verified");
+    assert.equal(integrity_check(CHANGED), "changed");
+    assert.equal(integrity_check(SKIPPED), "none");
+    assert.equal(integrity_check(undefined), "none");
+  });
+
+  const reasons = [
+    ["full disk", "/media/ann/out/.PEOPLE.csv.partial: No space left on device (os error 28)",
+      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
+    ["quota", "/home/ann/out: Disk quota exceeded (os error 122)",
+      "PEOPLE.FP5 could not be saved: the disk is full (Disk quota exceeded)."],
+    ["permission", "/media/ann/out/.PEOPLE.csv.partial: Permission denied (os error 13)",
+      "PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied)."],
+    ["read-only disk", "/media/cd/.PEOPLE.json.partial: Read-only file system (os error 30)",
+      "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
+    ["no room before writing",
+      "/media/ann/out/PEOPLE.csv: not saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out.",
+      "PEOPLE.FP5 could not be saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out."],
+    ["a tag is dropped", "error: /x/.a.partial: No space left on device (os error 28)",
+      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
+    ["another cause, as the run says it", "/x/PEOPLE.FP5: Input/output error (os error 5)",
+      "PEOPLE.FP5: /x/PEOPLE.FP5: Input/output error (os error 5)"],
+    ["no error text", "", `PEOPLE.FP5: ${SENTENCES.other}`],
+  ];
+  for (const [name, error, expected] of reasons) {
+    test(`a failed file's reason: ${name}`, () =>
+      assert.equal(export_failure_reason(entry({ status: "failed", error })), expected));
+  }
+
+  const FULL_DISK = "/media/ann/out/.PEOPLE.csv.partial: No space left on device (os error 28)";
+  test("nothing saved on a full disk: the reason, no tag, not our side", () => {
+    const reply = run_result({
+      files: [entry({ status: "failed", error: FULL_DISK })],
+      exitCode: 3,
+      stderr: "error: Nothing was saved: no file could be recovered and written to the folder you chose. Your original has not been touched.\n",
+    });
+    const state = export_replied(initial_state(), reply, "/media/ann/out");
+    const html = render_screen(manifest, state);
+    assert.ok(html.includes(`>${NOTHING_SAVED_TITLE}</h2>`));
+    assert.ok(html.includes("<p>Nothing was saved: no file could be recovered and written to the folder you chose. Your original has not been touched.</p>"));
+    assert.ok(html.includes('<ul class="highlights failure-reasons"><li>PEOPLE.FP5 could not be saved: the disk is full (No space left on device).</li></ul>'));
+    assert.doesNotMatch(html, /error:|on our side/);
+  });
+
+  test("partly saved: each failed file's reason and the names of the files written", () => {
+    const reply = {
+      ...run_result({
+        files: [
+          people_entry({
+            source_path: "/a/PEOPLE.FP5",
+            tables: [people_table({ csv_path: "/out/PEOPLE.csv" })],
+            xlsx_path: "/out/PEOPLE.xlsx",
+            json_path: "/out/PEOPLE.json",
+            schema_path: "/out/PEOPLE.SCHEMA.txt",
+          }),
+          entry({
+            source_path: "/a/ORDERS.FP5",
+            status: "failed",
+            error: "/out/.ORDERS.json.partial: No space left on device (os error 28)",
+            tables: [table({ name: "ORDERS", csv_path: "/out/ORDERS (2).csv" })],
+          }),
+        ],
+        exitCode: 4,
+        stderr: "Saved 1 of 2 files in full and 1 in part. 1 could not be recovered or saved in full; the report says why for each and lists what was written. Your originals have not been touched.\n",
+      }),
+      reportCopy: "/out/recovery-report (2).json",
+    };
+    const state = export_replied(initial_state(), reply, "/out");
+    assert.deepEqual(state.savedFiles, [
+      "PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt", "ORDERS (2).csv", "recovery-report (2).json",
+    ]);
+    assert.deepEqual(state.failureReasons, ["ORDERS.FP5 could not be saved in full: the disk is full (No space left on device)."]);
+    const html = render_done(state);
+    assert.ok(html.includes('<ul class="highlights failure-reasons"><li>ORDERS.FP5 could not be saved in full'));
+    assert.ok(html.includes("<li>ORDERS (2).csv</li><li>recovery-report (2).json</li></ul>"));
+  });
+
+  test("a failed file in the report makes the done screen partial even without the run's line", () => {
+    const reply = run_result({ files: [entry({ status: "failed", error: "/o/.a.csv.partial: Permission denied (os error 13)" })], exitCode: 4 });
+    const html = render_done(export_replied(initial_state(), reply, "/o"));
+    assert.equal(banner(html), "Partly exported — some files could not be saved");
+    assert.ok(html.includes("<li>PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied).</li>"));
+  });
+
+  test("saved_file_names without a report or a copy", () => {
+    assert.deepEqual(saved_file_names(null, undefined), []);
+    assert.deepEqual(saved_file_names({ files: [entry({ json_path: "C:\\out\\A.json" })] }, ""), ["A.json"]);
+  });
+
+  test("shown cells are capped, whole surrogate pairs kept", () => {
+    assert.equal(shown_cell("x".repeat(300)), "x".repeat(300));
+    assert.equal(shown_cell("x".repeat(301)), `${"x".repeat(300)}…`);
+    assert.equal(shown_cell(`${"x".repeat(299)}😀tail`), `${"x".repeat(299)}…`);
+    assert.equal(shown_cell(null), "");
+    const huge = "W".repeat(4 * 1024 * 1024);
+    const model = adapt([people_entry({ tables: [people_table({ columns: ["A", "B"], sample_rows: [[huge, "b"]] })] })]);
+    const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model });
+    assert.ok(html.includes(`<td>${"W".repeat(300)}…</td><td>b</td>`));
+    assert.ok(html.length < 20000, `the preview holds ${html.length} characters`);
+  });
+
+  test("a note that the file may be truncated is a warning on the preview itself", () => {
+    const model = model_of([people_entry({ integrity_notes: [...PEOPLE_NOTES, SIZE_NOTE] })]);
+    assert.deepEqual(model.warnings, [SIZE_NOTE]);
+    assert.ok(!model.integrity.includes(SIZE_NOTE));
+    const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model });
+    const warning = html.indexOf(`<p class="warning-note">${SIZE_NOTE}</p>`);
+    // Right under the headline that counts what was read.
+    assert.ok(warning > html.indexOf('class="headline"') && warning < html.indexOf('class="tallies"'));
+    assert.equal(html.split(SIZE_NOTE).length, 2, "shown once, not again under How we checked");
+    assert.deepEqual(model_of([people_entry()]).warnings, []);
+  });
+
+  test("while the question is open the page waits, not works", () => {
+    const html = render_screen(manifest, overwrite_asked({ ...initial_state(), phase: "exporting", inputPath: "a.fp5" }));
+    assert.ok(html.includes(">Waiting for your answer…</h2>"));
+    assert.doesNotMatch(html, /spinner|Reading your file|Exporting/);
   });
 });
 
@@ -675,7 +864,9 @@ describe("rendered text", () => {
     assert.ok(render_busy({ phase: "scanning", inputPath: "a" }).includes("</span>\u00A0 Reading your file…</h2>"));
     assert.ok(render_busy({ phase: "exporting", inputPath: "a" }).includes(">Step 4 · Exporting<"));
     assert.ok(render_choose(manifest, initial_state()).includes('<p class="icon" aria-hidden="true">\u{1F4C1}</p>'));
-    assert.ok(render_done({ exportDir: "d" }).includes(">✓ Exported — and your original is still untouched</h2>"));
+    assert.ok(
+      render_done({ exportDir: "d", exportIntegrity: VERIFIED }).includes(">✓ Exported — and your original is still untouched</h2>"),
+    );
     assert.ok(render_preview(manifest, states.preview).includes('<span class="shield" aria-hidden="true">✓</span>'));
   });
 

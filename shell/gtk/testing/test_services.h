@@ -77,9 +77,17 @@ class ScriptedDialogs final : public Dialogs {
     }
     done(path);
   }
+  // While set, a question stays open in `held` until the test answers it.
+  bool hold_questions = false;
+  std::function<void(bool)> held;
+
   void ask_yes_no(const std::string& message, std::function<void(bool)> done) override {
     questions.push_back(message);
     threads.push_back(std::this_thread::get_id());
+    if (hold_questions) {
+      held = std::move(done);
+      return;
+    }
     bool yes = false;
     if (!answers.empty()) {
       yes = answers.front();

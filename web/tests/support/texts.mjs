@@ -2,7 +2,7 @@
 
 export const SENTENCES = {
   protected:
-    "This database is password-protected, so its records can't be read. No password was tried — this tool never attempts to get past protection. If you know the password, opening the file in FileMaker and removing it would let this tool try again.",
+    "This database may be password-protected, or it may be damaged: no records could be read from it. No password was tried — this tool never attempts to get past protection. If you know the password, opening the file in FileMaker and removing it would let this tool try again.",
   newer:
     "This file was saved by FileMaker 7 or later (the .fp7/.fmp12 family). This release reads the older FileMaker Pro 3–6 files (.fp3 and .fp5); the newer family is recognised but not yet read, and I'd rather tell you that than hand you half a database.",
   short:
