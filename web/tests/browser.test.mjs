@@ -509,12 +509,12 @@ describe("preview", () => {
       "✓Your original is untouched — checksum verified (SHA-256 3f2a9c1d7e5b… identical before and after the scan).",
     ]);
     assert.equal(await s.page.getAttribute(".shield", "aria-hidden"), "true");
-    assert.equal(await s.text(".integrity-card summary"), "How we checked");
-    assert.equal(await s.page.$$eval(".integrity-card details li", (items) => items.length), 3);
+    assert.equal(await s.text(".integrity-card #checks-toggle"), "How we checked");
+    assert.equal(await s.page.$$eval(".integrity-card #checks-list li", (items) => items.length), 3);
     assert.equal(await s.text(".preview-card .step-label"), "Step 2");
     assert.equal(await s.text(".preview-card h2"), "Here's what's in your file");
     assert.equal(await s.text(".headline"), "Read “PEOPLE.FP5”: 120 records across 1 table, 3 fields.");
-    assert.deepEqual(await s.texts(".tally.ok"), ["1table", "3fields", "120records"]);
+    assert.deepEqual(await s.texts(".tally.ok"), ["1 table", "3 fields", "120 records"]);
     assert.deepEqual(await s.texts(".preview-section h3"), ["What's inside", "PEOPLE"]);
     assert.deepEqual(await s.texts(".preview-section th"), ["Name", "City", "Phone"]);
     assert.equal(await s.page.$$eval(".preview-section tbody tr", (rows) => rows.length), 5);
@@ -825,7 +825,8 @@ describe("keyboard only", () => {
     await s.page.keyboard.press("Tab");
     assert.equal(await s.focused(), "How we checked");
     await s.page.keyboard.press("Enter");
-    assert.equal(await s.page.$eval(".integrity-card details", (details) => details.open), true);
+    assert.equal(await s.page.getAttribute("#checks-toggle", "aria-expanded"), "true");
+    assert.equal(await s.page.isVisible("#checks-list"), true);
 
     s.shell.on("open", () => FOLDER);
     s.shell.on("run_rescue", () => export_reply(0));
@@ -955,7 +956,7 @@ for (const [width, height] of [
     wait.open();
     await s.wait_phase("preview");
     await capture(s, "06-preview");
-    await s.page.click(".integrity-card summary");
+    await s.page.click("#checks-toggle");
     await capture(s, "07-preview-how-we-checked");
 
     wait = gate();
