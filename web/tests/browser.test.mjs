@@ -23,7 +23,7 @@ import {
 } from "./support/browser.mjs";
 import { page_manifest } from "./support/manifest.mjs";
 import { FAILURE_TITLE, REASSURANCE, SENTENCES } from "./support/texts.mjs";
-import { VERIFIED, entry, people_entry, people_table, run_result, table } from "./support/reports.mjs";
+import { PEOPLE_NOTES, VERIFIED, entry, people_entry, people_table, run_result, table } from "./support/reports.mjs";
 
 const root = process.env.QUILLORY_PAGE_ROOT;
 const artifacts = process.env.QUILLORY_ARTIFACTS_DIR ?? "";
@@ -353,7 +353,10 @@ describe("choosing an input", () => {
     assert.equal(await s.page.getAttribute("#drop-msg p", "class"), "drop-msg info");
     assert.equal(await s.focused(), "dropzone");
     const described = (await accessibility_tree(s.page)).find((node) => node.role === "button" && node.name === ZONE_LABEL);
-    assert.equal(described.description, "You dropped 2 files — this one is the .fp5 one, so that's the one being used: “b.FP5”.");
+    assert.equal(
+      described.description,
+      "/home/ann/b.FP5 You dropped 2 files — this one is the .fp5 one, so that's the one being used: “b.FP5”.",
+    );
 
     await s.drop(["/home/ann/Data"]);
     await s.page.waitForSelector(".drop-msg.warn");
@@ -756,6 +759,77 @@ describe("export", () => {
   });
 });
 
+describe("for a screen reader, and names with direction controls", () => {
+  const ORDER_CHECK = readFileSync(new URL("./support/order_around_name.js", import.meta.url), "utf8");
+  // Problems with the order of the text around `name` in `selector`.
+  const order_around = async (s, selector, name) =>
+    JSON.parse(
+      await s.page.evaluate(`(async () => {
+        ${ORDER_CHECK}
+        return await order_around_name(${JSON.stringify({ s: selector, name })});
+      })()`),
+    );
+
+  test("the chosen file describes the zone; the check toggle tells its state", async () => {
+    const s = await Session.open();
+    await s.choose();
+    const zone = (await accessibility_tree(s.page)).find((node) => node.role === "button" && node.name === ZONE_LABEL);
+    assert.equal(zone?.description, INPUT);
+    await s.preview();
+    const toggle = async () => (await accessibility_tree(s.page)).find((node) => node.name === "How we checked");
+    assert.deepEqual(await toggle(), { role: "button", name: "How we checked", description: "", expanded: false });
+    assert.equal(await s.page.isVisible("#checks-list"), false);
+    await s.page.click("#checks-toggle");
+    assert.equal((await toggle()).expanded, true);
+    assert.deepEqual(await s.texts("#checks-list li"), PEOPLE_NOTES);
+    assert.equal(await s.page.isVisible("#checks-list"), true);
+    await s.page.keyboard.press("Space");
+    assert.equal((await toggle()).expanded, false);
+    assert.equal(await s.page.isVisible("#checks-list"), false);
+    await s.finish();
+  });
+
+  test("the text around such a name keeps its order on every screen", async () => {
+    const name = "\u202Egpj.fp5";
+    const input = `/home/ann/Archive/${name}`;
+    const folder = "/home/ann/\u202Estropxe";
+    const s = await Session.open();
+    await s.choose(input);
+    await s.drop(["/home/ann/notes.txt", input]);
+    await s.page.waitForSelector("#drop-msg .info");
+    assert.deepEqual(await order_around(s, "#drop-msg .info", name), []);
+    await s.drop([`/home/ann/\u202Etxt.fp5.txt`]);
+    await s.page.waitForSelector("#drop-msg .warn");
+    assert.deepEqual(await order_around(s, "#drop-msg .warn", "\u202Etxt.fp5.txt"), []);
+
+    const wait = gate();
+    s.shell.on("run_rescue", async () => {
+      await wait.wait();
+      return run_result({ files: [people_entry({ source_path: input })] });
+    });
+    await s.page.click("#scan-btn");
+    await s.wait_phase("scanning");
+    assert.deepEqual(await order_around(s, ".busy-card .hint", input), []);
+    wait.open();
+    await s.wait_phase("preview");
+    assert.deepEqual(await order_around(s, ".headline", name), []);
+
+    await s.export(() => export_reply(4, `Saved 3 of 4 files into ${folder}; 1 could not be saved.\nmore`), folder);
+    assert.equal(await s.phase(), "done");
+    assert.deepEqual(await order_around(s, ".done-card .hint", folder), []);
+
+    await s.page.click('[data-action="reset"]');
+    await s.choose(input);
+    s.shell.on("run_rescue", () => {
+      throw `The chosen item no longer exists: ${input}`;
+    });
+    await s.page.click("#scan-btn");
+    await s.wait_phase("error");
+    assert.deepEqual(await order_around(s, ".friendly-error p", input), []);
+    await s.finish();
+  });
+});
+
 describe("drops on screens without a drop zone change nothing", () => {
   const screens = [
     ["preview", async (s) => s.to_preview()],
@@ -823,7 +897,7 @@ describe("keyboard only", () => {
     assert.match(await s.focused(), /^✓Your original is untouched/, "the new screen's heading has the focus");
 
     await s.page.keyboard.press("Tab");
-    assert.equal(await s.focused(), "How we checked");
+    assert.equal(await s.focused(), "checks-toggle");
     await s.page.keyboard.press("Enter");
     assert.equal(await s.page.getAttribute("#checks-toggle", "aria-expanded"), "true");
     assert.equal(await s.page.isVisible("#checks-list"), true);
