@@ -626,6 +626,8 @@ export function render_preview(manifest, state) {
   const lead = integrity.length === 0;
   // List items, so that a screen reader gets each tally whole ("1 table"):
   // the text of plain spans in a flex box belongs to no object it can read.
+  // The list says its role itself, as WebKit drops it for a list without
+  // bullets.
   const tallies = as_list(model.tallies)
     .map(
       (tally) =>
@@ -656,7 +658,7 @@ export function render_preview(manifest, state) {
     `<p class="step-label">Step 2</p>` +
     (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
     `<p class="headline">${sentence_html(model.headline)}</p>` +
-    `<ul class="tallies">${tallies}</ul>` +
+    `<ul class="tallies" role="list">${tallies}</ul>` +
     as_list(model.sections).map(render_section).join("") +
     render_proof(manifest, state.proof) +
     snippet +
