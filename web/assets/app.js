@@ -639,6 +639,7 @@ export function render_preview(manifest, state) {
     as_text(state.snippet).trim() !== ""
       ? render_section({ title: "Recovered text (opening lines)", kind: "snippet", text: state.snippet })
       : "";
+  const checks = integrity.slice(1).map((item) => `<li>${e(item)}</li>`).join("");
   const integrityCard = lead
     ? ""
     : `<section class="card integrity-card">` +
@@ -647,7 +648,7 @@ export function render_preview(manifest, state) {
         ? `<div class="checks">` +
           `<button type="button" id="checks-toggle" class="checks-toggle" aria-expanded="false"` +
           ` aria-controls="checks-list">How we checked</button>` +
-          `<ul class="highlights" id="checks-list" hidden="">${integrity.slice(1).map((item) => `<li>${e(item)}</li>`).join("")}</ul>` +
+          `<ul class="highlights" id="checks-list" hidden="">${checks}</ul>` +
           `</div>`
         : "") +
       `</section>`;
