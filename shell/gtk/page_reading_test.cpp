@@ -12,7 +12,6 @@
 
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
-#include "shell/gtk/testing/file_drag.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
 #include "shell/gtk/testing/window_suite.h"
@@ -194,8 +193,7 @@ TEST_F(PageReadingTest, ScreenReaderGetsTheChosenFileTheTalliesAndTheToggleState
 
 TEST_F(PageReadingTest, NamesWithDirectionControlsLeaveTheTextAroundThemInOrder) {
   TempFolder files;
-  // Shown raw, this name reads as a picture "5pf.jpg" and turns the rest of
-  // its sentence around.
+  // Shown raw, this name turns the rest of its sentence around.
   const std::string name = std::string(kOverride) + "gpj.fp5";
   const fs::path input = files / name;
   write_table_file(input, quillory::testing::people_spec());
