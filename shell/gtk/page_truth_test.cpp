@@ -71,10 +71,11 @@ void write_cut(const fs::path& from, const fs::path& to, std::size_t size) {
 // A file that another program changes while the export saves: set by a
 // test, read by the save hook on the run's thread.
 fs::path changed_during_export;
-void change_the_input(const fs::path&) {
-  if (changed_during_export.empty()) return;
+std::error_code change_the_input(const fs::path&) {
+  if (changed_during_export.empty()) return {};
   std::ofstream(changed_during_export, std::ios::binary | std::ios::app) << "edited elsewhere";
   changed_during_export.clear();
+  return {};
 }
 
 // A disk with `disk_room` bytes for the export folder, less what is in it.

@@ -535,6 +535,45 @@ function list_items(items) {
   return `<ul class="highlights">${items.map((item) => `<li>${e(item)}</li>`).join("")}</ul>`;
 }
 
+// A file or folder name, set apart from the text around it for
+// bidirectional display, so that direction controls inside a name (U+202E
+// and the like) reorder only the name itself.
+function name_html(name) {
+  return `<bdi>${e(name)}</bdi>`;
+}
+
+function name_items(names) {
+  return `<ul class="highlights">${names.map((name) => `<li>${name_html(name)}</li>`).join("")}</ul>`;
+}
+
+// A sentence that holds names, escaped, with each occurrence of the given
+// names set apart as name_html does; when none of them occurs, the part
+// between the first “ and the last ” is, as the page's own sentences quote
+// the one name they hold.
+export function sentence_html(text, names = []) {
+  const sentence = as_text(text);
+  const spans = [];
+  const taken = (from, to) => spans.some(([a, b]) => from < b && a < to);
+  const known = names.map(as_text).filter((name) => name !== "");
+  for (const name of known.sort((a, b) => b.length - a.length)) {
+    for (let at = sentence.indexOf(name); at >= 0; at = sentence.indexOf(name, at + name.length)) {
+      if (!taken(at, at + name.length)) spans.push([at, at + name.length]);
+    }
+  }
+  if (spans.length === 0) {
+    const open = sentence.indexOf("“");
+    const close = sentence.lastIndexOf("”");
+    if (open >= 0 && close > open + 1) spans.push([open + 1, close]);
+  }
+  let html = "";
+  let at = 0;
+  for (const [from, to] of spans.sort((a, b) => a[0] - b[0])) {
+    html += e(sentence.slice(at, from)) + name_html(sentence.slice(from, to));
+    at = to;
+  }
+  return html + e(sentence.slice(at));
+}
+
 function reset_button(label = "Preview another file") {
   return `<button type="button" class="btn btn-ghost" data-action="reset">${e(label)}</button>`;
 }
@@ -584,21 +623,21 @@ export function render_choose(manifest, state) {
   const inputLabel = as_text(page.inputLabel);
   const zoneLabel = `${inputLabel || "Choose input"} — press Enter to browse, or drag a file here`;
   const inside = state.inputPath
-    ? `<p class="chosen">${e(state.inputPath)}</p>` +
+    ? `<p class="chosen" id="chosen-path">${name_html(state.inputPath)}</p>` +
       `<p class="hint">${e("Drag in another, or click to choose a different one.")}</p>`
     : `<p class="icon" aria-hidden="true">\u{1F4C1}</p>` +
       `<p><strong>${e(inputLabel || "Choose a file")}</strong></p>` +
       `<p class="hint">${e("Drag one in, or click to browse.")}</p>` +
       `<p class="hint">${e(page.inputHint)}</p>`;
   const message = state.dropMessage
-    ? `<p class="drop-msg ${e(state.dropMessage.tone)}">${e(state.dropMessage.text)}</p>`
+    ? `<p class="drop-msg ${e(state.dropMessage.tone)}">${sentence_html(state.dropMessage.text)}</p>`
     : "";
   return (
     `<section class="card">` +
     `<p class="step-label">Step 1</p>` +
     `<h2>${e(inputLabel || "Choose what to look inside")}</h2>` +
     `<div id="dropzone" class="dropzone${state.inputPath ? " has-input" : ""}" role="button" tabindex="0"` +
-    ` aria-label="${e(zoneLabel)}" aria-describedby="drop-msg">${inside}</div>` +
+    ` aria-label="${e(zoneLabel)}" aria-describedby="${state.inputPath ? "chosen-path " : ""}drop-msg">${inside}</div>` +
     `<div id="drop-msg" class="drop-msg-region" role="status" aria-live="polite">${message}</div>` +
     `<div class="actions">` +
     `<button type="button" id="scan-btn" class="btn btn-primary"${state.inputPath ? "" : ' disabled=""'}>${e(
@@ -620,7 +659,7 @@ export function render_busy(state) {
     screen_heading(
       `<span class="spinner" role="status" aria-label="Working"></span>${e("\u00A0 Reading your file…")}`,
     ) +
-    `<p class="hint">Looking inside <strong>${e(state.inputPath)}</strong>. ${e(
+    `<p class="hint">Looking inside <strong>${name_html(state.inputPath)}</strong>. ${e(
       "Your original is only ever read — never changed.",
     )}</p>` +
     `</section>`
@@ -704,23 +743,32 @@ export function render_preview(manifest, state) {
   const integrity = as_list(model.integrity);
   const limitations = as_list(model.limitations);
   const lead = integrity.length === 0;
+  // List items, so that a screen reader gets each tally whole ("1 table"):
+  // the text of plain spans in a flex box belongs to no object it can read.
+  // The list says its role itself, as WebKit drops it for a list without
+  // bullets.
   const tallies = as_list(model.tallies)
     .map(
       (tally) =>
-        `<div class="tally ${e(tally.tone)}"><span class="n">${e(tally.value)}</span>` +
-        `<span class="lbl">${e(tally.label)}</span></div>`,
+        `<li class="tally ${e(tally.tone)}"><span class="n">${e(tally.value)}</span> ` +
+        `<span class="lbl">${e(tally.label)}</span></li>`,
     )
     .join("");
   const snippet =
     as_text(state.snippet).trim() !== ""
       ? render_section({ title: "Recovered text (opening lines)", kind: "snippet", text: state.snippet })
       : "";
+  const checks = integrity.slice(1).map((item) => `<li>${e(item)}</li>`).join("");
   const integrityCard = lead
     ? ""
     : `<section class="card integrity-card">` +
       screen_heading(`<span class="shield" aria-hidden="true">✓</span>${e(integrity[0])}`) +
       (integrity.length > 1
-        ? `<details><summary>How we checked</summary>${list_items(integrity.slice(1))}</details>`
+        ? `<div class="checks">` +
+          `<button type="button" id="checks-toggle" class="checks-toggle" aria-expanded="false"` +
+          ` aria-controls="checks-list">How we checked</button>` +
+          `<ul class="highlights" id="checks-list" hidden="">${checks}</ul>` +
+          `</div>`
         : "") +
       `</section>`;
   const heading = e("Here's what's in your file");
@@ -729,11 +777,11 @@ export function render_preview(manifest, state) {
     `<section class="card preview-card">` +
     `<p class="step-label">Step 2</p>` +
     (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
-    `<p class="headline">${e(model.headline)}</p>` +
+    `<p class="headline">${sentence_html(model.headline)}</p>` +
     as_list(model.warnings)
       .map((warning) => `<p class="warning-note">${e(warning)}</p>`)
       .join("") +
-    `<div class="tallies">${tallies}</div>` +
+    `<ul class="tallies" role="list">${tallies}</ul>` +
     as_list(model.sections).map(render_section).join("") +
     render_proof(manifest, state.proof) +
     snippet +
@@ -746,7 +794,7 @@ export function render_preview(manifest, state) {
     `<p class="step-label">Step 3</p>` +
     `<h2>Export your recovered data</h2>` +
     `<p class="hint">Exporting this file will write:</p>` +
-    list_items(as_list(model.exportPreview)) +
+    name_items(as_list(model.exportPreview)) +
     `<div class="actions">` +
     `<button type="button" id="export-btn" class="btn btn-gold">Export to a folder…</button>` +
     reset_button() +
@@ -757,23 +805,27 @@ export function render_preview(manifest, state) {
 
 function failure_reasons(state) {
   const reasons = as_list(state.failureReasons);
-  return reasons.length > 0 ? `<ul class="highlights failure-reasons">${reasons.map((reason) => `<li>${e(reason)}</li>`).join("")}</ul>` : "";
+  // A reason begins with the name of the file it is about.
+  const names = [state.exportDir, state.inputPath, base_name(state.inputPath)];
+  return reasons.length > 0
+    ? `<ul class="highlights failure-reasons">${reasons.map((reason) => `<li>${sentence_html(reason, names)}</li>`).join("")}</ul>`
+    : "";
 }
 
 export function render_done(state) {
-  const folder = `<br><strong class="folder">${e(state.exportDir)}</strong>`;
+  const folder = `<br><strong class="folder">${name_html(state.exportDir)}</strong>`;
   // Only a verified check may say the original is untouched.
   const check = integrity_check(state.exportIntegrity);
   const changed =
     check === "changed" ? `<p class="warning-note">${e(checksum_changed_line(state.exportIntegrity, "export"))}</p>` : "";
   const saved = as_list(state.savedFiles);
-  const files = saved.length > 0 ? `<ul class="highlights saved-files">${saved.map((name) => `<li>${e(name)}</li>`).join("")}</ul>` : "";
+  const files = saved.length > 0 ? `<ul class="highlights saved-files">${saved.map((name) => `<li>${name_html(name)}</li>`).join("")}</ul>` : "";
   // A file the report says failed makes the export partial, with or without
   // the run's own line.
   const partial = Boolean(state.partialNote) || as_list(state.failureReasons).length > 0;
   const body = partial
     ? screen_heading(e("Partly exported — some files could not be saved"), ` class="done-banner partial"`) +
-      (state.partialNote ? `<p class="hint">${e(state.partialNote)}</p>` : "") +
+      (state.partialNote ? `<p class="hint">${sentence_html(state.partialNote, [state.exportDir, state.inputPath])}</p>` : "") +
       failure_reasons(state) +
       changed +
       `<p class="hint">What was saved is in:${folder}</p>` +
@@ -804,7 +856,7 @@ export function render_error(state) {
     : screen_heading(
         e(state.errorTitle || "Sorry — something went wrong on our side, and don't worry, I haven't touched your original."),
       ) +
-      `<p>${e(state.errorMessage || "The scan couldn't finish.")}</p>` +
+      `<p>${sentence_html(state.errorMessage || "The scan couldn't finish.", [state.inputPath])}</p>` +
       failure_reasons(state) +
       `<p><strong class="reassurance">${e(REASSURANCE)}</strong></p>`;
   return (
@@ -860,6 +912,15 @@ function set_highlight(zone, on) {
   zone.classList.toggle("drag-over", on);
   if (on) zone.setAttribute("aria-dropeffect", "copy");
   else zone.removeAttribute("aria-dropeffect");
+}
+
+// Shows or hides the list under "How we checked". Its state lives only in
+// the page, as a collapsed part's would, until the next redraw.
+function toggle_checks(button) {
+  const list = button.ownerDocument.getElementById(button.getAttribute("aria-controls"));
+  const open = button.getAttribute("aria-expanded") !== "true";
+  button.setAttribute("aria-expanded", String(open));
+  if (list) list.hidden = !open;
 }
 
 // Runs the page in `document`, calling the shell through `shell`
@@ -1027,6 +1088,7 @@ export function start_page({ document, window, manifest, shell }) {
     document.getElementById("scan-btn")?.addEventListener("click", () => scan());
     document.getElementById("export-btn")?.addEventListener("click", () => export_to_folder());
     document.getElementById("reveal-btn")?.addEventListener("click", () => reveal());
+    document.getElementById("checks-toggle")?.addEventListener("click", (event) => toggle_checks(event.currentTarget));
     for (const button of app.querySelectorAll('[data-action="reset"]')) {
       button.addEventListener("click", () => set(initial_state()));
     }

@@ -373,7 +373,10 @@ describe("choosing an input", () => {
     assert.equal(await s.page.getAttribute("#drop-msg p", "class"), "drop-msg info");
     assert.equal(await s.focused(), "dropzone");
     const described = (await accessibility_tree(s.page)).find((node) => node.role === "button" && node.name === ZONE_LABEL);
-    assert.equal(described.description, "You dropped 2 files — this one is the .fp5 one, so that's the one being used: “b.FP5”.");
+    assert.equal(
+      described.description,
+      "/home/ann/b.FP5 You dropped 2 files — this one is the .fp5 one, so that's the one being used: “b.FP5”.",
+    );
 
     await s.drop(["/home/ann/Data"]);
     await s.page.waitForSelector(".drop-msg.warn");
@@ -529,12 +532,12 @@ describe("preview", () => {
       "✓Your original is untouched — checksum verified (SHA-256 3f2a9c1d7e5b… identical before and after the scan).",
     ]);
     assert.equal(await s.page.getAttribute(".shield", "aria-hidden"), "true");
-    assert.equal(await s.text(".integrity-card summary"), "How we checked");
-    assert.equal(await s.page.$$eval(".integrity-card details li", (items) => items.length), 3);
+    assert.equal(await s.text(".integrity-card #checks-toggle"), "How we checked");
+    assert.equal(await s.page.$$eval(".integrity-card #checks-list li", (items) => items.length), 3);
     assert.equal(await s.text(".preview-card .step-label"), "Step 2");
     assert.equal(await s.text(".preview-card h2"), "Here's what's in your file");
     assert.equal(await s.text(".headline"), "Read “PEOPLE.FP5”: 120 records across 1 table, 3 fields.");
-    assert.deepEqual(await s.texts(".tally.ok"), ["1table", "3fields", "120records"]);
+    assert.deepEqual(await s.texts(".tally.ok"), ["1 table", "3 fields", "120 records"]);
     assert.deepEqual(await s.texts(".preview-section h3"), ["What's inside", "PEOPLE"]);
     assert.deepEqual(await s.texts(".preview-section th"), ["Name", "City", "Phone"]);
     assert.equal(await s.page.$$eval(".preview-section tbody tr", (rows) => rows.length), 5);
@@ -867,6 +870,77 @@ describe("export", () => {
   });
 });
 
+describe("for a screen reader, and names with direction controls", () => {
+  const ORDER_CHECK = readFileSync(new URL("./support/order_around_name.js", import.meta.url), "utf8");
+  // Problems with the order of the text around `name` in `selector`.
+  const order_around = async (s, selector, name) =>
+    JSON.parse(
+      await s.page.evaluate(`(async () => {
+        ${ORDER_CHECK}
+        return await order_around_name(${JSON.stringify({ s: selector, name })});
+      })()`),
+    );
+
+  test("the chosen file describes the zone; the check toggle tells its state", async () => {
+    const s = await Session.open();
+    await s.choose();
+    const zone = (await accessibility_tree(s.page)).find((node) => node.role === "button" && node.name === ZONE_LABEL);
+    assert.equal(zone?.description, INPUT);
+    await s.preview();
+    const toggle = async () => (await accessibility_tree(s.page)).find((node) => node.name === "How we checked");
+    assert.deepEqual(await toggle(), { role: "button", name: "How we checked", description: "", expanded: false });
+    assert.equal(await s.page.isVisible("#checks-list"), false);
+    await s.page.click("#checks-toggle");
+    assert.equal((await toggle()).expanded, true);
+    assert.deepEqual(await s.texts("#checks-list li"), PEOPLE_NOTES);
+    assert.equal(await s.page.isVisible("#checks-list"), true);
+    await s.page.keyboard.press("Space");
+    assert.equal((await toggle()).expanded, false);
+    assert.equal(await s.page.isVisible("#checks-list"), false);
+    await s.finish();
+  });
+
+  test("the text around such a name keeps its order on every screen", async () => {
+    const name = "\u202Egpj.fp5";
+    const input = `/home/ann/Archive/${name}`;
+    const folder = "/home/ann/\u202Estropxe";
+    const s = await Session.open();
+    await s.choose(input);
+    await s.drop(["/home/ann/notes.txt", input]);
+    await s.page.waitForSelector("#drop-msg .info");
+    assert.deepEqual(await order_around(s, "#drop-msg .info", name), []);
+    await s.drop([`/home/ann/\u202Etxt.fp5.txt`]);
+    await s.page.waitForSelector("#drop-msg .warn");
+    assert.deepEqual(await order_around(s, "#drop-msg .warn", "\u202Etxt.fp5.txt"), []);
+
+    const wait = gate();
+    s.shell.on("run_rescue", async () => {
+      await wait.wait();
+      return run_result({ files: [people_entry({ source_path: input })] });
+    });
+    await s.page.click("#scan-btn");
+    await s.wait_phase("scanning");
+    assert.deepEqual(await order_around(s, ".busy-card .hint", input), []);
+    wait.open();
+    await s.wait_phase("preview");
+    assert.deepEqual(await order_around(s, ".headline", name), []);
+
+    await s.export(() => export_reply(4, `Saved 3 of 4 files into ${folder}; 1 could not be saved.\nmore`), folder);
+    assert.equal(await s.phase(), "done");
+    assert.deepEqual(await order_around(s, ".done-card .hint", folder), []);
+
+    await s.page.click('[data-action="reset"]');
+    await s.choose(input);
+    s.shell.on("run_rescue", () => {
+      throw `The chosen item no longer exists: ${input}`;
+    });
+    await s.page.click("#scan-btn");
+    await s.wait_phase("error");
+    assert.deepEqual(await order_around(s, ".friendly-error p", input), []);
+    await s.finish();
+  });
+});
+
 describe("drops on screens without a drop zone change nothing", () => {
   const screens = [
     ["preview", async (s) => s.to_preview()],
@@ -934,9 +1008,10 @@ describe("keyboard only", () => {
     assert.match(await s.focused(), /^✓Your original is untouched/, "the new screen's heading has the focus");
 
     await s.page.keyboard.press("Tab");
-    assert.equal(await s.focused(), "How we checked");
+    assert.equal(await s.focused(), "checks-toggle");
     await s.page.keyboard.press("Enter");
-    assert.equal(await s.page.$eval(".integrity-card details", (details) => details.open), true);
+    assert.equal(await s.page.getAttribute("#checks-toggle", "aria-expanded"), "true");
+    assert.equal(await s.page.isVisible("#checks-list"), true);
 
     s.shell.on("open", () => FOLDER);
     s.shell.on("run_rescue", () => export_reply(0));
@@ -1066,7 +1141,7 @@ for (const [width, height] of [
     wait.open();
     await s.wait_phase("preview");
     await capture(s, "06-preview");
-    await s.page.click(".integrity-card summary");
+    await s.page.click("#checks-toggle");
     await capture(s, "07-preview-how-we-checked");
 
     wait = gate();

@@ -37,6 +37,7 @@ import {
   render_proof,
   render_screen,
   saved_file_names,
+  sentence_html,
   shown_cell,
   strip_last_extension,
 } from "../assets/app.js";
@@ -761,7 +762,7 @@ describe("what the page shows is what happened", () => {
     assert.deepEqual(state.failureReasons, ["ORDERS.FP5 could not be saved in full: the disk is full (No space left on device)."]);
     const html = render_done(state);
     assert.ok(html.includes('<ul class="highlights failure-reasons"><li>ORDERS.FP5 could not be saved in full'));
-    assert.ok(html.includes("<li>ORDERS (2).csv</li><li>recovery-report (2).json</li></ul>"));
+    assert.ok(html.includes("<li><bdi>ORDERS (2).csv</bdi></li><li><bdi>recovery-report (2).json</bdi></li></ul>"));
   });
 
   test("a failed file in the report makes the done screen partial even without the run's line", () => {
@@ -948,5 +949,56 @@ describe("picture proof", () => {
   test("no thumbnails, no gallery", () => {
     assert.equal(render_proof({ visualProof: { kind: "pictures" } }, { thumbnails: [], found: 3 }), "");
     assert.equal(render_proof({ visualProof: { kind: "pictures" } }, null), "");
+  });
+});
+
+describe("names set apart for bidirectional display", () => {
+  const RLO = "\u202E";
+  const cases = [
+    ["the quoted name", "Read “a.fp5”: 3 records.", [], "Read “<bdi>a.fp5</bdi>”: 3 records."],
+    ["a quoted name with a direction control", `Read “${RLO}gpj.fp5”: 1 record.`, [], `Read “<bdi>${RLO}gpj.fp5</bdi>”: 1 record.`],
+    ["a name holding quote marks", "Read “a”b“.fp5”: 1 record.", [], "Read “<bdi>a”b“.fp5</bdi>”: 1 record."],
+    ["escaped inside", "“<b> & c”", [], "“<bdi>&lt;b&gt; &amp; c</bdi>”"],
+    ["empty quotes", "Read “”: 1 record.", [], "Read “”: 1 record."],
+    ["no name at all", "Nothing <here>.", [], "Nothing &lt;here&gt;."],
+    ["a known name", "Gone: /x/a.fp5 (really).", ["/x/a.fp5"], "Gone: <bdi>/x/a.fp5</bdi> (really)."],
+    ["each occurrence", "a.fp5 or a.fp5", ["a.fp5"], "<bdi>a.fp5</bdi> or <bdi>a.fp5</bdi>"],
+    ["the longest name first", "In /x/out: /x/out/a.csv", ["/x/out", "/x/out/a.csv"], "In <bdi>/x/out</bdi>: <bdi>/x/out/a.csv</bdi>"],
+    ["known names before quotes", "/x/a.fp5 has “b.csv”", ["/x/a.fp5"], "<bdi>/x/a.fp5</bdi> has “b.csv”"],
+    ["absent and empty names count for none", "Read “a”.", [null, ""], "Read “<bdi>a</bdi>”."],
+  ];
+  for (const [name, text, names, expected] of cases) {
+    test(`sentence_html: ${name}`, () => assert.equal(sentence_html(text, names), expected));
+  }
+
+  // Wherever a name holding a direction control is shown, the control sits
+  // inside an isolating element and so reorders nothing around it.
+  const input = `/home/ann/${RLO}gpj.fp5`;
+  const folder = `/home/ann/${RLO}stropxe`;
+  const model = model_of([people_entry({ source_path: input })]);
+  const shown = {
+    chosen: { ...initial_state(), phase: "chosen", inputPath: input },
+    "drop note": input_chosen(initial_state(), input, choose_dropped(manifest, ["a.txt", input]).note),
+    "drop rejection": drop_rejected(initial_state(), choose_dropped(manifest, [`/home/ann/${RLO}txt.fp5.txt`]).rejection),
+    scanning: { ...initial_state(), phase: "scanning", inputPath: input },
+    preview: { ...initial_state(), phase: "preview", inputPath: input, preview: model },
+    done: { ...initial_state(), phase: "done", inputPath: input, exportDir: folder },
+    partial: { ...initial_state(), phase: "done", inputPath: input, exportDir: folder, partialNote: `Saved 1 file into ${folder}.` },
+    error: preview_failed({ ...initial_state(), inputPath: input }, `The chosen item no longer exists: ${input}`),
+  };
+  for (const [name, state] of Object.entries(shown)) {
+    test(`${name}: every direction control is inside a bdi`, () => {
+      const html = render_page(manifest, state);
+      const outside = html.replace(/<bdi>[^<]*<\/bdi>/g, "");
+      assert.ok(html.includes(RLO), "the name is shown");
+      assert.ok(!outside.includes(RLO), html);
+    });
+  }
+
+  test("the chosen file describes the drop zone", () => {
+    const html = render_choose(manifest, shown.chosen);
+    assert.match(html, /id="dropzone"[^>]* aria-describedby="chosen-path drop-msg"/);
+    assert.ok(html.includes(`<p class="chosen" id="chosen-path"><bdi>${input}</bdi></p>`));
+    assert.match(render_choose(manifest, initial_state()), /id="dropzone"[^>]* aria-describedby="drop-msg"/);
   });
 });

@@ -141,7 +141,9 @@ describe("previews of the samples", () => {
       assert.equal(model.integrity[0], integrity_line(reply));
       assert.match(model.integrity[0], /^Your original is untouched — checksum verified \(SHA-256 [0-9a-f]{12}… /);
       for (const limitation of manifest.limitations) assert.ok(model.limitations.includes(limitation));
-      assert.ok(render_page(manifest, { phase: "preview", preview: model }).includes(`<p class="headline">${c.headline}</p>`));
+      const page = render_page(manifest, { phase: "preview", preview: model });
+      // The file's name is set apart from the sentence for bidirectional display.
+      assert.equal(page.match(/<p class="headline">(.*?)<\/p>/)?.[1].replaceAll(/<\/?bdi>/g, ""), c.headline);
     });
   }
 

@@ -155,6 +155,7 @@ export async function accessibility_tree(page) {
       role: node.role.value,
       name: node.name?.value ?? "",
       description: node.description?.value ?? "",
+      expanded: node.properties?.find((property) => property.name === "expanded")?.value?.value,
     }));
 }
 
