@@ -14,7 +14,7 @@ struct RunResult {
   std::string reportJson;
   std::string stderrText;  // "stderr" in the JSON
   std::string stdoutText;  // "stdout" in the JSON
-  std::string exportDir;
+  std::string exportDir;  // a native path
   std::optional<IntegrityRecord> integrity;
 
   friend bool operator==(const RunResult&, const RunResult&) = default;
