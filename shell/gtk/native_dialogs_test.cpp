@@ -147,12 +147,18 @@ TEST_F(NativeDialogsTest, PickersListAndAnswerNamesThatAreNotUtf8AsTheirBytes) {
   for (const auto& [name, offered] : {std::pair{"Adressen f\xFCr.fp5", true},
                                       std::pair{"notes \xFC.txt", false}}) {
     const std::string path = (folder / name).string();
-    gchar* shown = g_filename_display_name(name);
+    GFile* file_object = g_file_new_for_path(path.c_str());
+    GFileInfo* file_info = g_file_query_info(file_object, G_FILE_ATTRIBUTE_STANDARD_DISPLAY_NAME,
+                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    ASSERT_NE(file_info, nullptr);
+    const char* shown = g_file_info_get_display_name(file_info);
+    EXPECT_TRUE(std::string_view(shown).ends_with(" (invalid encoding)")) << shown;
     const GtkFileFilterInfo info{
         static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
         path.c_str(), nullptr, shown, nullptr};
     EXPECT_EQ(gtk_file_filter_filter(filter, &info), offered) << shown;
-    g_free(shown);
+    g_object_unref(file_info);
+    g_object_unref(file_object);
   }
   // The listing offers the one file; its row is chosen, then "Open".
   ASSERT_TRUE(select_row(chooser, file));
