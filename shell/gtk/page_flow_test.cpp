@@ -774,14 +774,15 @@ TEST_F(PageNamesTest, ExportsIntoTheVeryLatin1FolderAfterTheQuestionAndShowsIt) 
 
   // The four exports beside the file that was there, in that very folder;
   // no look-alike folder anywhere.
+  // (A file name that is not UTF-8 gives the exports the run's fallback
+  // name.)
   const auto written = folder_files(folder);
-  EXPECT_EQ(written.size(), 5u);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : written) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"old.csv", "recovered.SCHEMA.txt", "recovered.csv",
+                                             "recovered.json", "recovered.xlsx"}));
   EXPECT_EQ(written.at("old.csv"), "mine");
-  for (const char* extension : {".csv", ".xlsx", ".json", ".SCHEMA.txt"}) {
-    EXPECT_TRUE(written.contains("Adressen f\xFCr" + std::string(extension)) ||
-                written.contains("Adressen f\xEF\xBF\xBDr" + std::string(extension)))
-        << extension;
-  }
+  EXPECT_EQ(written.at("recovered.csv"), quillory::testing::kPeopleCsv);
   std::set<std::string> beside;
   for (const auto& entry : fs::directory_iterator(files.path())) {
     beside.insert(entry.path().filename().string());
