@@ -1,7 +1,8 @@
 #include "shell/gtk/native_dialogs.h"
 
 #include <memory>
-
+#include <string_view>
+#include <vector>
 
 namespace quillory::shell::gtk {
 namespace {
