@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_lone_surrogates.h"
+#include "shell/page_path_text.h"
+
 namespace quillory::shell {
 namespace {
 
@@ -25,22 +28,22 @@ const char* kind_of(const Json& value) {
 class Reader {
  public:
   explicit Reader(std::string_view json) {
-    Json parsed = Json::parse(json, nullptr, false);
+    Json parsed = Json::parse(carry_lone_surrogates(json), nullptr, false);
     if (parsed.is_object()) object_ = std::move(parsed);
   }
 
-  std::expected<std::string, ArgsFault> text(const char* key) const {
+  // A text is the bytes it stands for (page_path_text.h); a path also may
+  // not hold NUL, which would end it early on its way to the system.
+  std::expected<std::string, ArgsFault> text(const char* key, bool is_path = false) const {
     const Json* value = find(key);
     if (value == nullptr) return missing(key);
-    if (!value->is_string()) return wrong_type(key, *value, "a string");
-    return value->get<std::string>();
+    return bytes_of(key, *value, is_path);
   }
 
-  std::expected<std::optional<std::string>, ArgsFault> optional_text(const char* key) const {
+  std::expected<std::optional<std::string>, ArgsFault> optional_path(const char* key) const {
     const Json* value = find(key);
     if (value == nullptr || value->is_null()) return std::nullopt;
-    if (!value->is_string()) return wrong_type(key, *value, "a string");
-    return value->get<std::string>();
+    return bytes_of(key, *value, true);
   }
 
   std::expected<bool, ArgsFault> optional_flag(const char* key) const {
@@ -50,14 +53,15 @@ class Reader {
     return value->get<bool>();
   }
 
-  std::expected<std::vector<std::string>, ArgsFault> texts(const char* key) const {
+  std::expected<std::vector<std::string>, ArgsFault> paths(const char* key) const {
     const Json* value = find(key);
     if (value == nullptr) return missing(key);
     if (!value->is_array()) return wrong_type(key, *value, "an array of strings");
     std::vector<std::string> list;
     for (const Json& element : *value) {
-      if (!element.is_string()) return wrong_type(key, element, "a string");
-      list.push_back(element.get<std::string>());
+      auto path = bytes_of(key, element, true);
+      if (!path) return std::unexpected(path.error());
+      list.push_back(std::move(*path));
     }
     return list;
   }
@@ -91,6 +95,23 @@ class Reader {
     return at == object_.end() ? nullptr : &*at;
   }
 
+  static std::expected<std::string, ArgsFault> bytes_of(const char* key, const Json& value,
+                                                        bool is_path) {
+    const char* expected = is_path ? "a file path" : "a string";
+    if (!value.is_string()) return wrong_type(key, value, "a string");
+    auto bytes = native_of(page_text_of_carried(value.get_ref<const std::string&>()));
+    if (!bytes) return invalid_value(key, bytes.error(), expected);
+    if (is_path && bytes->find('\0') != std::string::npos) {
+      return invalid_value(key, "a string with the NUL character", expected);
+    }
+    return std::move(*bytes);
+  }
+
+  static std::unexpected<ArgsFault> invalid_value(const char* key, const std::string& what,
+                                                  const char* expected) {
+    return std::unexpected(ArgsFault{key, "invalid value: " + what + ", expected " + expected});
+  }
+
   static std::unexpected<ArgsFault> missing(const char* key) {
     return std::unexpected(ArgsFault{key, std::string("missing field `") + key + "`"});
   }
@@ -122,9 +143,9 @@ std::string invalid_args_text(std::string_view command, const ArgsFault& fault) 
 std::expected<RescueArgs, ArgsFault> read_rescue_args(std::string_view json) {
   const Reader reader(json);
   RescueArgs args;
-  auto input = reader.text("inputPath");
+  auto input = reader.text("inputPath", true);
   if (!input) return std::unexpected(input.error());
-  auto export_dir = reader.optional_text("exportDir");
+  auto export_dir = reader.optional_path("exportDir");
   if (!export_dir) return std::unexpected(export_dir.error());
   auto phase = reader.text("phase");
   if (!phase) return std::unexpected(phase.error());
@@ -135,7 +156,7 @@ std::expected<RescueArgs, ArgsFault> read_rescue_args(std::string_view json) {
 
 std::expected<ThumbnailArgs, ArgsFault> read_thumbnail_args(std::string_view json) {
   const Reader reader(json);
-  auto paths = reader.texts("paths");
+  auto paths = reader.paths("paths");
   if (!paths) return std::unexpected(paths.error());
   const auto edge = reader.whole_number("maxEdge", std::numeric_limits<std::uint32_t>::max(), kU32);
   if (!edge) return std::unexpected(edge.error());
@@ -144,14 +165,14 @@ std::expected<ThumbnailArgs, ArgsFault> read_thumbnail_args(std::string_view jso
 
 std::expected<RevealArgs, ArgsFault> read_reveal_args(std::string_view json) {
   const Reader reader(json);
-  auto path = reader.text("path");
+  auto path = reader.text("path", true);
   if (!path) return std::unexpected(path.error());
   return RevealArgs{std::move(*path)};
 }
 
 std::expected<SnippetArgs, ArgsFault> read_snippet_args(std::string_view json) {
   const Reader reader(json);
-  auto path = reader.text("path");
+  auto path = reader.text("path", true);
   if (!path) return std::unexpected(path.error());
   const auto chars = reader.whole_number("maxChars", std::numeric_limits<std::uint64_t>::max(), kU64);
   if (!chars) return std::unexpected(chars.error());

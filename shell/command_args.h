@@ -1,6 +1,7 @@
 #pragma once
 // The arguments of the four page commands, read out of the call's JSON
-// object in a fixed order before a command runs.
+// object in a fixed order before a command runs. Paths come out as the
+// bytes the page's strings stand for (page_path_text.h).
 
 #include <cstdint>
 #include <expected>

@@ -146,6 +146,46 @@ TEST(CommandArgs, OtherFaultsOfTheSmallCommands) {
   EXPECT_EQ(read_reveal_args(R"({"path":""})").value().path, "");
 }
 
+// Paths arrive in the page's form: a byte that is not UTF-8 as the lone
+// surrogate \udcXX, read back as that byte.
+TEST(CommandArgs, PathsAreReadAsTheBytesThePageStringStandsFor) {
+  const auto rescue = read_rescue_args(
+      R"({"inputPath":"/old/Adressen f\udcfcr.fp5","exportDir":"/old/Sicherung \udce4lt",)"
+      R"("phase":"export"})").value();
+  EXPECT_EQ(rescue.inputPath, "/old/Adressen f\xFCr.fp5");
+  EXPECT_EQ(rescue.exportDir, "/old/Sicherung \xE4lt");
+  EXPECT_EQ(read_reveal_args(R"({"path":"/mac/Br\udc9a"})").value().path, "/mac/Br\x9A");
+  EXPECT_EQ(read_snippet_args(R"({"path":"/a\udcff\udcfe","maxChars":1})").value().path,
+            "/a\xFF\xFE");
+  EXPECT_EQ(read_thumbnail_args(R"({"paths":["/p\udce9.png","/q.png"],"maxEdge":1})").value().paths,
+            (std::vector<std::string>{"/p\xE9.png", "/q.png"}));
+  // Characters outside the Basic Multilingual Plane as a surrogate pair.
+  EXPECT_EQ(read_reveal_args(R"({"path":"/\ud83d\ude00"})").value().path, "/\xF0\x9F\x98\x80");
+}
+
+TEST(CommandArgs, ATextNoPathCrossesAsNamesTheArgument) {
+  const std::string unpaired = "invalid value: a string with the unpaired surrogate U+D800";
+  EXPECT_EQ(read_snippet_args(R"({"path":"/tmp/\uD800x","maxChars":1})").error(),
+            (ArgsFault{"path", unpaired + ", expected a file path"}));
+  EXPECT_EQ(read_reveal_args(R"({"path":"/tmp/\udfff"})").error(),
+            (ArgsFault{"path", "invalid value: a string with the unpaired surrogate U+DFFF, "
+                               "expected a file path"}));
+  EXPECT_EQ(read_rescue_args(R"({"inputPath":"/x","exportDir":"/\udcc3\udcbc","phase":"export"})")
+                .error(),
+            (ArgsFault{"exportDir", "invalid value: a string whose byte surrogates spell a "
+                                    "character, expected a file path"}));
+  EXPECT_EQ(read_rescue_args(R"({"inputPath":"/x.fp5\u0000.txt","phase":"preview"})").error(),
+            (ArgsFault{"inputPath",
+                       "invalid value: a string with the NUL character, expected a file path"}));
+  EXPECT_EQ(read_rescue_args(R"({"inputPath":"/x","phase":"pre\ud800"})").error(),
+            (ArgsFault{"phase", unpaired + ", expected a string"}));
+  EXPECT_EQ(read_thumbnail_args(R"({"paths":["/a","\ud800"],"maxEdge":1})").error(),
+            (ArgsFault{"paths", unpaired + ", expected a file path"}));
+  // The other keys are still read: a fault further on is the one named.
+  EXPECT_EQ(read_snippet_args(R"({"path":"/tmp/\udcfc","maxChars":-1})").error(),
+            (ArgsFault{"maxChars", "invalid value: -1, expected an unsigned 64-bit integer"}));
+}
+
 TEST(InvalidArgsText, NamesKeyCommandAndMessage) {
   EXPECT_EQ(invalid_args_text("run_rescue", {"inputPath", "missing field `inputPath`"}),
             "invalid args `inputPath` for command `run_rescue`: missing field `inputPath`");

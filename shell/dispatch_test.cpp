@@ -179,7 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid args `maxChars` for command `read_text_snippet`: invalid value: 1.5, "
                     "expected an unsigned 64-bit integer"},
         InvalidCase{"read_text_snippet", R"({"maxChars":1})",
-                    "invalid args `path` for command `read_text_snippet`: missing field `path`"}));
+                    "invalid args `path` for command `read_text_snippet`: missing field `path`"},
+        // A lone surrogate no path crosses as names its argument; the rest
+        // of the call is still read.
+        InvalidCase{"read_text_snippet", R"({"path":"/tmp/\uD800x","maxChars":1})",
+                    "invalid args `path` for command `read_text_snippet`: invalid value: a string "
+                    "with the unpaired surrogate U+D800, expected a file path"},
+        InvalidCase{"run_rescue", R"({"inputPath":"/f\udcfcr.fp5","phase":"\udfff"})",
+                    "invalid args `phase` for command `run_rescue`: invalid value: a string with "
+                    "the unpaired surrogate U+DFFF, expected a string"}));
 
 // Holds each start until `expected` starts are under way at once.
 class MeetingStarter final : public ProcessStarter {

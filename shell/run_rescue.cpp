@@ -5,6 +5,7 @@
 #include "run/export_saving.h"
 #include "run/fs_platform.h"
 #include "run/path_text.h"
+#include "shell/app_paths.h"
 #include "shell/export_folder_guard.h"
 #include "shell/integrity.h"
 #include "shell/manifest_args.h"
@@ -45,7 +46,29 @@ std::optional<std::string> keep_report_copy(const RescueArgs& args, std::int32_t
   return path_display_text(*saved);
 }
 
+// Compared by canonical components: the item itself and, for a link, where
+// it leads. A working folder that does not exist yet holds nothing.
+bool lies_in_working_folder(const fs::path& input, const fs::path& working) {
+  std::error_code error;
+  const fs::path canonical_working = fs::weakly_canonical(working, error);
+  if (error) return false;
+  const fs::path absolute = fs::absolute(input, error);
+  if (error) return false;
+  const fs::path entry =
+      fs::weakly_canonical(absolute.parent_path(), error) / absolute.filename();
+  if (!error && lies_inside(entry, canonical_working)) return true;
+  const auto target = canonical_path(input);
+  return target && lies_inside(*target, canonical_working);
+}
+
 }  // namespace
+
+std::string input_in_working_folder_text(const fs::path& input) {
+  return "\u201c" + path_display_text(input) +
+         "\u201d is in Quillory's own working folder, which is emptied at the start of every run, "
+         "so it can't be read from there. Nothing has been changed. Move it somewhere else, such "
+         "as your Documents folder, and choose it again.";
+}
 
 std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
                                                  const AppDataResolver& app_data) {
@@ -65,7 +88,11 @@ std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
 
   const fs::path input(args.inputPath);
   if (!exists_following_links(input)) {
-    return std::unexpected("The chosen item no longer exists: " + args.inputPath);
+    return std::unexpected("The chosen item no longer exists: " + path_display_text(input));
+  }
+  // The working folder is cleared below: an input inside it would go with it.
+  if (lies_in_working_folder(input, *working)) {
+    return std::unexpected(input_in_working_folder_text(input));
   }
 
   if (auto guard =
@@ -97,11 +124,12 @@ std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
       return std::unexpected("Could not prepare the preview folder: " +
                              platform::system_error_text(error));
     }
-    export_text = path_display_text(exports);
+    export_text = exports.native();
   }
 
+  // Paths go to the run as their bytes; only what is shown is made readable.
   const std::vector<std::string> run_args =
-      build_run_args(*run_template, args.inputPath, path_display_text(report), export_text);
+      build_run_args(*run_template, args.inputPath, report.native(), export_text);
 
   std::optional<std::string> before = integrity_before(input);
   const RunOutput output = run(run_args);

@@ -3,6 +3,7 @@
 // "preview-staging", the export folder, the run in process and its reply.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 
 namespace quillory::shell {
 
+// Paths are native: the bytes on disk, not text for showing.
 struct RescueArgs {
   std::string inputPath;
   std::optional<std::string> exportDir;  // present, even empty: an export call
@@ -31,5 +33,9 @@ std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
 std::expected<RunResult, std::string> run_rescue(const RescueArgs& args,
                                                  const AppDataResolver& app_data,
                                                  const InProcessRun& run);
+
+// The refusal of an input that lies inside the working folder, which every
+// run empties.
+std::string input_in_working_folder_text(const std::filesystem::path& input);
 
 }  // namespace quillory::shell

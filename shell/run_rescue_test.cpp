@@ -380,6 +380,139 @@ TEST(RescueRun, AReportThatIsNotUtf8IsReadAsEmpty) {
   EXPECT_EQ(result->reportJson, "");
 }
 
+// ---- Inputs inside the working folder, which every run empties.
+
+struct InsideCase {
+  const char* label;
+  // Puts the input somewhere and answers the path chosen and the file that
+  // must survive.
+  std::function<std::pair<fs::path, fs::path>(World&)> place;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) { *os << c.label; }
+
+class RescueInputInsideWorkingFolder : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(RescueInputInsideWorkingFolder, IsRefusedBeforeAnythingIsTouched) {
+  World world;
+  const auto [chosen, kept] = GetParam().place(world);
+  write_file(kept, "the only copy");
+  const std::set<std::string> before = folder_names(world.home.working());
+  Recorder recorder;
+  for (const char* phase : {"preview", "export"}) {
+    const auto result = run_rescue({chosen.string(), (world.home.outside() / "out").string(),
+                                    phase, true},
+                                   world.resolver, recorder.run());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), input_in_working_folder_text(chosen));
+  }
+  EXPECT_FALSE(recorder.seen.has_value());
+  EXPECT_EQ(read_file(kept), "the only copy");
+  EXPECT_EQ(read_file(world.old_report), "old report");
+  EXPECT_EQ(folder_names(world.home.working()), before);
+  EXPECT_FALSE(fs::exists(world.home.outside() / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RescueInputInsideWorkingFolder,
+    ::testing::Values(
+        InsideCase{"directly",
+                   [](World& w) {
+                     const fs::path file = w.home.working() / "exports" / "mine.fp5";
+                     fs::create_directories(file.parent_path());
+                     return std::pair{file, file};
+                   }},
+        InsideCase{"the working folder itself",
+                   [](World& w) {
+                     return std::pair{w.home.working(), w.home.working() / "mine.fp5"};
+                   }},
+        InsideCase{"through a link to the file",
+                   [](World& w) {
+                     const fs::path file = w.home.working() / "mine.fp5";
+                     fs::create_symlink(file, w.home.outside() / "link.fp5");
+                     return std::pair{w.home.outside() / "link.fp5", file};
+                   }},
+        InsideCase{"through a linked folder on the way",
+                   [](World& w) {
+                     fs::create_directory_symlink(w.home.app_folder(), w.home.outside() / "app");
+                     return std::pair{w.home.outside() / "app" / "preview-staging" / ".." /
+                                          "preview-staging" / "mine.fp5",
+                                      w.home.working() / "mine.fp5"};
+                   }},
+        InsideCase{"a link inside that leads out",
+                   [](World& w) {
+                     const fs::path file = w.home.outside() / "mine.fp5";
+                     fs::create_symlink(file, w.home.working() / "link.fp5");
+                     return std::pair{w.home.working() / "link.fp5", file};
+                   }}));
+
+TEST(RescueInputInsideWorkingFolderText, SaysWhereTheFileIsAndWhatToDo) {
+  EXPECT_EQ(input_in_working_folder_text("/d/com.tollerby.quillory/preview-staging/f\xFCr.fp5"),
+            "\u201c/d/com.tollerby.quillory/preview-staging/f\uFFFDr.fp5\u201d is in Quillory's own "
+            "working folder, which is emptied at the start of every run, so it can't be read from "
+            "there. Nothing has been changed. Move it somewhere else, such as your Documents "
+            "folder, and choose it again.");
+}
+
+TEST(RescueRun, ASiblingOfTheWorkingFolderIsNoInsideInput) {
+  World world;
+  const fs::path input = world.home.app_folder() / "preview-staging2" / "mine.fp5";
+  fs::create_directories(input.parent_path());
+  write_file(input, "bytes");
+  Recorder recorder;
+  EXPECT_TRUE(run_rescue({input.string(), std::nullopt, "preview", false}, world.resolver,
+                         recorder.run())
+                  .has_value());
+}
+
+// ---- Names that are not UTF-8 go to the run and back as their bytes.
+
+TEST(RescueRun, PathsThatAreNotUtf8ReachTheRunAsTheirBytes) {
+  testing::AppDataHome home("data \xE4");
+  XdgAppDataResolver resolver;
+  const fs::path input = home.outside() / "Adressen f\xFCr.fp5";
+  write_file(input, "database bytes");
+  const fs::path out = home.outside() / "Sicherung \xE4lt";
+  Recorder recorder;
+  recorder.during = [&](const Texts&) { write_file(home.working() / "recovery-report.json", "{}"); };
+
+  const auto preview = run_rescue({input.string(), std::nullopt, "preview", false}, resolver,
+                                  recorder.run());
+  ASSERT_TRUE(preview.has_value()) << preview.error();
+  EXPECT_EQ(*recorder.seen,
+            (Texts{"--input", input.string(), "--report",
+                   (home.working() / "recovery-report.json").string(), "--export-dir",
+                   (home.working() / "exports").string(), "--preview-rows", "5"}));
+  EXPECT_EQ(preview->reportJson, "{}");
+  EXPECT_TRUE(preview->integrity->verified);
+
+  fs::create_directories(out);
+  write_file(out / "old \xFC.csv", "mine");
+  const auto refused =
+      run_rescue({input.string(), out.string(), "export", false}, resolver, recorder.run());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), export_folder_refusal("old \uFFFD.csv"));
+
+  const auto exported =
+      run_rescue({input.string(), out.string(), "export", true}, resolver, recorder.run());
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  EXPECT_EQ((*recorder.seen)[5], out.string());
+  EXPECT_EQ(exported->exportDir, out.string());
+  EXPECT_EQ(folder_names(home.outside()),
+            (std::set<std::string>{"Adressen f\xFCr.fp5", "Sicherung \xE4lt"}));
+}
+
+TEST(RescueFailureText, AMissingInputThatIsNotUtf8IsShownReadably) {
+  World world;
+  Recorder recorder;
+  const fs::path gone = world.home.outside() / "gone \xFC.fp5";
+  EXPECT_EQ(run_rescue({gone.string(), std::nullopt, "preview", false}, world.resolver,
+                       recorder.run())
+                .error(),
+            "The chosen item no longer exists: " +
+                (world.home.outside() / "gone \uFFFD.fp5").string());
+}
+
 TEST(RescueRealRun, PreviewAndExportOfARealFile) {
   World world;
   const std::string input = QUILLORY_EXAMPLE_FILE;
@@ -399,6 +532,27 @@ TEST(RescueRealRun, PreviewAndExportOfARealFile) {
   EXPECT_FALSE(folder_names(out).empty());
   EXPECT_EQ(exported->exportDir, out.string());
   EXPECT_FALSE(fs::exists(world.home.working() / "exports"));
+}
+
+TEST(RescueRealRun, EverythingNamedWithBytesThatAreNotUtf8) {
+  testing::AppDataHome home("Daten \xE4");
+  XdgAppDataResolver resolver;
+  const fs::path input = home.outside() / "Adressen f\xFCr.fp5";
+  fs::copy_file(QUILLORY_EXAMPLE_FILE, input);
+  const auto preview = run_rescue({input.string(), std::nullopt, "preview", false}, resolver);
+  ASSERT_TRUE(preview.has_value()) << preview.error();
+  EXPECT_EQ(preview->exitCode, 0) << preview->stderrText;
+  EXPECT_TRUE(preview->reportJson.starts_with("{"));
+
+  const fs::path out = home.outside() / "Sicherung \xE4lt";
+  const auto exported = run_rescue({input.string(), out.string(), "export", false}, resolver);
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  EXPECT_EQ(exported->exitCode, 0) << exported->stderrText;
+  EXPECT_FALSE(folder_names(out).empty());
+  // No look-alike folder anywhere.
+  EXPECT_EQ(folder_names(home.outside()),
+            (std::set<std::string>{"Adressen f\xFCr.fp5", "Sicherung \xE4lt"}));
+  EXPECT_EQ(folder_names(home.root().parent_path()), std::set<std::string>{"Daten \xE4"});
 }
 
 }  // namespace

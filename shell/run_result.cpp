@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/page_path_text.h"
+
 namespace quillory::shell {
 
 std::string run_result_json(const RunResult& result) {
@@ -15,12 +17,16 @@ std::string run_result_json(const RunResult& result) {
                      {"verified", record.verified}};
     if (record.skipped) integrity["skipped"] = *record.skipped;
   }
-  Json reply{{"exitCode", result.exitCode},     {"reportJson", result.reportJson},
-                   {"stderr", result.stderrText},     {"stdout", result.stdoutText},
-                   {"exportDir", result.exportDir},   {"integrity", std::move(integrity)}};
-  if (result.reportCopy) reply["reportCopy"] = *result.reportCopy;
-  // Every text is valid UTF-8 already; replacing keeps a slip from throwing.
-  return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // The texts are valid UTF-8 already; replacing keeps a slip from throwing.
+  const auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  // The export folder is a native path and crosses in the page's own form.
+  return "{\"exitCode\":" + dump(result.exitCode) + ",\"reportJson\":" + dump(result.reportJson) +
+         ",\"stderr\":" + dump(result.stderrText) + ",\"stdout\":" + dump(result.stdoutText) +
+         ",\"exportDir\":" + page_text_json(result.exportDir) + ",\"integrity\":" +
+         dump(integrity) + (result.reportCopy ? ",\"reportCopy\":" + dump(*result.reportCopy) : "") +
+         "}";
 }
 
 }  // namespace quillory::shell

@@ -14,7 +14,7 @@ struct RunResult {
   std::string reportJson;
   std::string stderrText;  // "stderr" in the JSON
   std::string stdoutText;  // "stdout" in the JSON
-  std::string exportDir;
+  std::string exportDir;  // a native path
   std::optional<IntegrityRecord> integrity;
   // Where an export's copy of its recovery report was saved; absent when
   // none was.

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/path_text.h"
 #include "shell/app_paths.h"
 #include "shell/base64.h"
 #include "shell/box_fit.h"
 #include "shell/jpeg_encode.h"
+#include "shell/page_path_text.h"
 #include "shell/picture_decode.h"
 
 namespace quillory::shell {
@@ -35,8 +35,8 @@ std::optional<Thumbnail> make_thumbnail(const std::filesystem::path& canonical,
   if (!jpeg) return std::nullopt;
 
   Thumbnail thumbnail;
-  thumbnail.sourcePath = path_display_text(canonical);
-  thumbnail.name = path_display_text(canonical.filename());
+  thumbnail.sourcePath = canonical.native();
+  thumbnail.name = canonical.filename().native();
   thumbnail.dataUrl = "data:image/jpeg;base64," + base64_encode(*jpeg);
   thumbnail.width = fitted.width;
   thumbnail.height = fitted.height;
@@ -63,16 +63,20 @@ std::expected<std::vector<Thumbnail>, std::string> make_thumbnails(
 }
 
 std::string thumbnails_json(std::span<const Thumbnail> thumbnails) {
-  using Json = nlohmann::ordered_json;
-  Json list = Json::array();
+  using Json = nlohmann::json;
+  const auto dump = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  // The path and name are native and cross in the page's own form.
+  std::string list = "[";
   for (const Thumbnail& thumbnail : thumbnails) {
-    list.push_back(Json{{"sourcePath", thumbnail.sourcePath},
-                        {"name", thumbnail.name},
-                        {"dataUrl", thumbnail.dataUrl},
-                        {"width", thumbnail.width},
-                        {"height", thumbnail.height}});
+    if (list.size() > 1) list += ',';
+    list += "{\"sourcePath\":" + page_text_json(thumbnail.sourcePath) +
+            ",\"name\":" + page_text_json(thumbnail.name) +
+            ",\"dataUrl\":" + dump(thumbnail.dataUrl) + ",\"width\":" + dump(thumbnail.width) +
+            ",\"height\":" + dump(thumbnail.height) + "}";
   }
-  return list.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return list + "]";
 }
 
 }  // namespace quillory::shell

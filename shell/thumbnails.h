@@ -17,8 +17,8 @@ namespace quillory::shell {
 inline constexpr std::uint64_t kThumbnailFileLimit = 64ull * 1024 * 1024;
 
 struct Thumbnail {
-  std::string sourcePath;  // canonical path
-  std::string name;        // its last component
+  std::string sourcePath;  // canonical path, native
+  std::string name;        // its last component, native
   std::string dataUrl;     // "data:image/jpeg;base64,..."
   std::uint32_t width = 0;
   std::uint32_t height = 0;

@@ -376,6 +376,11 @@ TEST(ThumbnailsJson, CompactKeysInOrder) {
             R"("height":160},{"sourcePath":"/d.gif","name":"d.gif","dataUrl":"data:y","width":1,)"
             R"("height":64}])");
   EXPECT_EQ(thumbnails_json({}), "[]");
+  // A name that is not UTF-8 crosses as the page's lone surrogates.
+  const std::vector<Thumbnail> latin1 = {{"/d\xE4/f\xFC.png", "f\xFC.png", "data:z", 2, 3}};
+  EXPECT_EQ(thumbnails_json(latin1),
+            R"([{"sourcePath":"/d\udce4/f\udcfc.png","name":"f\udcfc.png","dataUrl":"data:z",)"
+            R"("width":2,"height":3}])");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_lone_surrogates.h"
+#include "shell/page_path_text.h"
+
 namespace quillory::shell::gtk {
 namespace {
 
@@ -23,9 +26,14 @@ std::string wrong_type(const json& value, std::string_view expected) {
   return "invalid type: " + std::string(kind) + ", expected " + std::string(expected);
 }
 
+// A text of the page for a person to read.
+std::string shown(const json& text) {
+  return shown_text(page_text_of_carried(text.get_ref<const std::string&>()));
+}
+
 // Text that is not a JSON object carries no keys.
 json parse_object(std::string_view args_json) {
-  json args = json::parse(args_json, nullptr, false);
+  json args = json::parse(carry_lone_surrogates(args_json), nullptr, false);
   return args.is_object() ? args : json::object();
 }
 
@@ -56,10 +64,12 @@ std::expected<std::optional<FileFilter>, std::string> decode_filters(const json&
   if (!name->is_string()) return refuse(wrong_type(*name, "a string"));
   if (extensions == entry.end()) return refuse("missing field `extensions`");
   if (!extensions->is_array()) return refuse(wrong_type(*extensions, "an array of strings"));
-  FileFilter filter{name->get<std::string>(), {}};
+  FileFilter filter{shown(*name), {}};
   for (const json& extension : *extensions) {
     if (!extension.is_string()) return refuse(wrong_type(extension, "a string"));
-    filter.extensions.push_back(extension.get<std::string>());
+    auto bytes = native_of(page_text_of_carried(extension.get_ref<const std::string&>()));
+    if (!bytes) return refuse("invalid value: " + bytes.error() + ", expected an extension");
+    filter.extensions.push_back(std::move(*bytes));
   }
   return filter;
 }
@@ -93,12 +103,12 @@ std::expected<std::string, std::string> decode_ask_dialog_args(std::string_view 
   if (!message->is_string()) {
     return std::unexpected(invalid_args("message", kAskDialogCall, wrong_type(*message, "a string")));
   }
-  return message->get<std::string>();
+  return shown(*message);
 }
 
 std::string picked_path_json(const std::optional<std::string>& path) {
   if (!path) return "null";
-  return json(*path).dump(-1, ' ', false, json::error_handler_t::replace);
+  return page_text_json(*path);
 }
 
 }  // namespace quillory::shell::gtk

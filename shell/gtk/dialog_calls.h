@@ -31,7 +31,8 @@ std::expected<OpenDialogRequest, std::string> decode_open_dialog_args(std::strin
 // The question's text; `message` is required.
 std::expected<std::string, std::string> decode_ask_dialog_args(std::string_view args_json);
 
-// A JSON string of the path, or null.
+// The native path as a JSON string in the page's form (page_path_text.h),
+// or null.
 std::string picked_path_json(const std::optional<std::string>& path);
 
 }  // namespace quillory::shell::gtk

@@ -80,6 +80,10 @@ TEST(DialogCallsTest, ReadsTheQuestion) {
             prefix + "invalid type: null, expected a string");
   EXPECT_EQ(decode_ask_dialog_args(R"({"message":["a"]})").error(),
             prefix + "invalid type: array, expected a string");
+  // A folder name that is not UTF-8 reaches the question as the page holds
+  // it; a person reads U+FFFD.
+  EXPECT_EQ(decode_ask_dialog_args(R"({"message":"Save in Sicherung \udce4lt?"})"),
+            "Save in Sicherung \uFFFDlt?");
 }
 
 TEST(DialogCallsTest, AnswersThePathAsAJsonStringOrNull) {
@@ -87,6 +91,9 @@ TEST(DialogCallsTest, AnswersThePathAsAJsonStringOrNull) {
   EXPECT_EQ(picked_path_json("/home/a \"b\"\\c/\xE2\x80\x9C" "d\xE2\x80\x9D\n.fp5"),
             "\"/home/a \\\"b\\\"\\\\c/\xE2\x80\x9C" "d\xE2\x80\x9D\\n.fp5\"");
   EXPECT_EQ(picked_path_json(""), "\"\"");
+  // Bytes that are not UTF-8 cross as lone surrogates, each byte its own.
+  EXPECT_EQ(picked_path_json("/old/Sicherung \xE4lt/Br\x9A\xE2\x80.fp5"),
+            R"("/old/Sicherung \udce4lt/Br\udc9a\udce2\udc80.fp5")");
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include "run/path_text.h"
-
 namespace quillory::shell::gtk {
 
 std::vector<std::string> local_paths_from_uris(const char* const* uris) {
@@ -16,7 +14,7 @@ std::vector<std::string> local_paths_from_uris(const char* const* uris) {
     const bool local = path != nullptr &&
                        (hostname == nullptr || g_strcmp0(hostname, "localhost") == 0 ||
                         g_strcmp0(hostname, g_get_host_name()) == 0);
-    if (local) paths.push_back(lossy_utf8(path));
+    if (local) paths.push_back(path);
     g_free(path);
     g_free(hostname);
   }

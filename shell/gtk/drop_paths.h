@@ -7,9 +7,8 @@
 namespace quillory::shell::gtk {
 
 // The local file paths named by `uris` (a NULL-terminated list, as
-// gtk_selection_data_get_uris gives it), in order, each as UTF-8 text with
-// U+FFFD in place of bytes that are not. URIs that name no local file are
-// left out.
+// gtk_selection_data_get_uris gives it), in order, each as its native bytes.
+// URIs that name no local file are left out.
 std::vector<std::string> local_paths_from_uris(const char* const* uris);
 
 }  // namespace quillory::shell::gtk

@@ -21,9 +21,10 @@ TEST(DropPathsTest, TurnsFileUrisIntoLocalPaths) {
       {{"file:///home/sam/people.fp5"}, {"/home/sam/people.fp5"}},
       {{"file:///home/sam/old%20files/a%25b%23c.FP5"}, {"/home/sam/old files/a%b#c.FP5"}},
       {{"file:///tmp/caf%C3%A9.fp5"}, {"/tmp/caf\xC3\xA9.fp5"}},
-      // Bytes that are not UTF-8 are shown as U+FFFD, each sequence once.
-      {{"file:///tmp/raw%FF%FE.fp5"}, {"/tmp/raw\xEF\xBF\xBD\xEF\xBF\xBD.fp5"}},
-      {{"file:///tmp/cut%E2%80.fp5"}, {"/tmp/cut\xEF\xBF\xBD.fp5"}},
+      // Names that are not UTF-8 keep their bytes.
+      {{"file:///tmp/raw%FF%FE.fp5"}, {"/tmp/raw\xFF\xFE.fp5"}},
+      {{"file:///tmp/cut%E2%80.fp5"}, {"/tmp/cut\xE2\x80.fp5"}},
+      {{"file:///old/Sicherung%20%E4lt/Adressen.fp5"}, {"/old/Sicherung \xE4lt/Adressen.fp5"}},
       {{"file://localhost/tmp/a.fp5"}, {"/tmp/a.fp5"}},
       {{own_host_uri.c_str()}, {"/srv/own host.fp5"}},
       // In order, with what is not a local file left out.

@@ -1,9 +1,8 @@
 #include "shell/gtk/drop_relay.h"
 
-#include <nlohmann/json.hpp>
-
 #include "shell/gtk/drop_paths.h"
 #include "shell/gtk/page_origin.h"
+#include "shell/page_path_text.h"
 
 namespace quillory::shell::gtk {
 namespace {
@@ -161,9 +160,13 @@ void deliver_drop_event(WebKitWebView* view, const char* type,
                         const std::vector<std::string>& paths) {
   if (!is_page_uri(webkit_web_view_get_uri(view))) return;
   // Function arguments carry texts only: the list goes as JSON text that
-  // the page parses.
-  const std::string list =
-      nlohmann::json(paths).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // the page parses. The paths are native and cross in the page's form.
+  std::string list = "[";
+  for (const std::string& path : paths) {
+    if (list.size() > 1) list += ',';
+    list += page_text_json(path);
+  }
+  list += ']';
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&arguments, "{sv}", "type", g_variant_new_string(type));

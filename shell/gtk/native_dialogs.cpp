@@ -1,8 +1,8 @@
 #include "shell/gtk/native_dialogs.h"
 
 #include <memory>
-
-#include "run/path_text.h"
+#include <string_view>
+#include <vector>
 
 namespace quillory::shell::gtk {
 namespace {
@@ -15,11 +15,27 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) 
   std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
     gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (chosen != nullptr) path = lossy_utf8(chosen);
+    if (chosen != nullptr) path = chosen;  // native: the bytes on disk
     g_free(chosen);
   }
   g_object_unref(dialog);
   (*done)(std::move(path));
+}
+
+// GTK matches patterns against the display name, where a name that is not
+// UTF-8 has been altered; this rule reads the name's own bytes.
+struct ExtensionRule {
+  std::vector<std::string> extensions;
+};
+
+gboolean has_listed_extension(const GtkFileFilterInfo* info, gpointer data) {
+  if (info->filename == nullptr) return FALSE;
+  const std::string_view path = info->filename;
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  for (const std::string& extension : static_cast<const ExtensionRule*>(data)->extensions) {
+    if (name_has_extension(name, extension)) return TRUE;
+  }
+  return FALSE;
 }
 
 void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -44,6 +60,11 @@ std::string extension_pattern(const std::string& extension) {
   return pattern;
 }
 
+bool name_has_extension(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() && name.ends_with(extension) &&
+         name[name.size() - extension.size() - 1] == '.';
+}
+
 void NativeDialogs::pick_path(bool folder, const std::optional<FileFilter>& filter,
                               std::function<void(std::optional<std::string>)> done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
@@ -57,6 +78,10 @@ void NativeDialogs::pick_path(bool folder, const std::optional<FileFilter>& filt
     for (const std::string& extension : filter->extensions) {
       gtk_file_filter_add_pattern(file_filter, extension_pattern(extension).c_str());
     }
+    gtk_file_filter_add_custom(
+        file_filter, GTK_FILE_FILTER_FILENAME, has_listed_extension,
+        new ExtensionRule{filter->extensions},
+        [](gpointer data) { delete static_cast<ExtensionRule*>(data); });
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), file_filter);  // takes it
   }
   g_signal_connect(chooser, "response", G_CALLBACK(on_chooser_response),

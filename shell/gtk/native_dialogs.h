@@ -5,6 +5,9 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+#include <string_view>
+
 #include "shell/dialogs.h"
 
 namespace quillory::shell::gtk {
@@ -24,5 +27,9 @@ class NativeDialogs final : public Dialogs {
 
 // A glob pattern that matches the extension `extension` literally.
 std::string extension_pattern(const std::string& extension);
+
+// What that pattern matches, on a file name's own bytes: the name ends in
+// "." and `extension`, letter case as given.
+bool name_has_extension(std::string_view name, std::string_view extension);
 
 }  // namespace quillory::shell::gtk

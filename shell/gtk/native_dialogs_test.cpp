@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "run/testing/temp_folder.h"
+#include "shell/gtk/testing/chooser_rows.h"
 #include "shell/gtk/testing/window_harness.h"
 
 namespace quillory::shell::gtk {
@@ -21,6 +22,29 @@ TEST(ExtensionPatternTest, MatchesTheExtensionLiterally) {
   EXPECT_EQ(extension_pattern("FP5"), "*.FP5");
   EXPECT_EQ(extension_pattern("f*[?]\\"), "*.f[*][[][?][]][\\]");
   EXPECT_EQ(extension_pattern(""), "*.");
+}
+
+TEST(NameHasExtensionTest, ReadsTheNamesOwnBytes) {
+  const struct {
+    const char* name;
+    const char* extension;
+    bool matches;
+  } cases[] = {
+      {"people.fp5", "fp5", true},
+      {"Adressen f\xFCr.fp5", "fp5", true},
+      {"Kontakte Br\x9A.FP5", "FP5", true},
+      {"\xFF.fp5", "fp5", true},
+      {".fp5", "fp5", true},
+      {"people.FP5", "fp5", false},
+      {"people.fp5.txt", "fp5", false},
+      {"peoplefp5", "fp5", false},
+      {"fp5", "fp5", false},
+      {"a.f*", "f*", true},
+      {"a.fx", "f*", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(name_has_extension(c.name, c.extension), c.matches) << c.name << " " << c.extension;
+  }
 }
 
 class NativeDialogsTest : public ::testing::Test {
@@ -100,6 +124,55 @@ TEST_F(NativeDialogsTest, FilePickerOffersTheFilterAndAnswersTheChosenPath) {
   }, 20));
   ASSERT_TRUE(press_until_answered("alt+o", [&] { return answer.has_value(); }));
   EXPECT_EQ(*answer, file.string());
+}
+
+// Names as old Macs and Windows machines left them: bytes that are not UTF-8.
+TEST_F(NativeDialogsTest, PickersListAndAnswerNamesThatAreNotUtf8AsTheirBytes) {
+  const fs::path folder = files_ / "Sicherung \xE4lt";
+  fs::create_directories(folder);
+  const fs::path file = folder / "Adressen f\xFCr.fp5";
+  quillory::testing::write_file(file, "x");
+  quillory::testing::write_file(folder / "notes \xFC.txt", "not offered");
+  NativeDialogs dialogs(parent_);
+
+  std::optional<std::optional<std::string>> answer;
+  dialogs.pick_path(false, FileFilter{"Supported files", {"fp5", "FP5"}},
+                    [&](std::optional<std::string> path) { answer = std::move(path); });
+  GtkFileChooser* chooser = shown_file_chooser();
+  ASSERT_NE(chooser, nullptr);
+  // The filter passes the name by its bytes; GTK's display name alone would
+  // be "Adressen f\uFFFDr.fp5 (invalid encoding)".
+  GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+  ASSERT_NE(filter, nullptr);
+  for (const auto& [name, offered] : {std::pair{"Adressen f\xFCr.fp5", true},
+                                      std::pair{"notes \xFC.txt", false}}) {
+    const std::string path = (folder / name).string();
+    GFile* file_object = g_file_new_for_path(path.c_str());
+    GFileInfo* file_info = g_file_query_info(file_object, G_FILE_ATTRIBUTE_STANDARD_DISPLAY_NAME,
+                                             G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    ASSERT_NE(file_info, nullptr);
+    const char* shown = g_file_info_get_display_name(file_info);
+    EXPECT_TRUE(std::string_view(shown).ends_with(" (invalid encoding)")) << shown;
+    const GtkFileFilterInfo info{
+        static_cast<GtkFileFilterFlags>(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME),
+        path.c_str(), nullptr, shown, nullptr};
+    EXPECT_EQ(gtk_file_filter_filter(filter, &info), offered) << shown;
+    g_object_unref(file_info);
+    g_object_unref(file_object);
+  }
+  // The listing offers the one file; its row is chosen, then "Open".
+  ASSERT_TRUE(select_row(chooser, file));
+  ASSERT_TRUE(press_until_answered("alt+o", [&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, file.string());
+
+  answer.reset();
+  dialogs.pick_path(true, std::nullopt,
+                    [&](std::optional<std::string> path) { answer = std::move(path); });
+  chooser = shown_file_chooser();
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_TRUE(select_row(chooser, folder));
+  ASSERT_TRUE(press_until_answered("alt+s", [&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, folder.string());
 }
 
 TEST_F(NativeDialogsTest, CancelledPickerAnswersNothing) {

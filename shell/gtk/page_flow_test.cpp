@@ -12,20 +12,24 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "run/path_text.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
 #include "shell/gtk/native_dialogs.h"
 #include "shell/gtk/page_origin.h"
+#include "shell/gtk/testing/chooser_rows.h"
 #include "shell/gtk/testing/file_drag.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
 #include "shell/gtk/testing/window_suite.h"
 #include "shell/posix_process_start.h"
+#include "shell/run_rescue.h"
 #include "shell/sha256_file.h"
 
 namespace quillory::shell::gtk {
@@ -669,6 +673,172 @@ TEST_F(PageDropTest, TakesTheReadableFileOfSeveralRefusesAFolderAndIgnoresLaterD
   pump_for(0.3);
   EXPECT_EQ(wait_phase("preview"), "preview");
   EXPECT_EQ(page_json("return JSON.stringify(document.getElementById('app').innerHTML);"), before);
+}
+
+// ---- Names whose bytes are not UTF-8, as old Macs and Windows machines
+// left them: picked in GTK's own chooser by their rows, and dropped.
+
+class PageNamesTest : public PageDropTest {
+ protected:
+  void TearDown() override {
+    dialogs_->real_picker = nullptr;
+    PageDropTest::TearDown();
+  }
+
+  // How the page shows a path: each byte that is not UTF-8 as U+FFFD.
+  static std::string shown(const fs::path& path) { return lossy_utf8(path.native()); }
+
+  // Opens GTK's own picker from the page (a click on `button`), selects the
+  // row of `item` and presses `key` until the page has moved on from `from`.
+  static void pick_in_chooser(const std::string& button, const fs::path& item, const char* key,
+                              const std::string& from) {
+    NativeDialogs native(window());
+    dialogs_->real_picker = &native;
+    click(button);
+    GtkFileChooser* chooser = shown_file_chooser();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(select_row(chooser, item)) << shown(item) << " is not offered";
+    const auto moved_on = [&] {
+      return page_json("return JSON.stringify(document.querySelector('main')?.dataset.phase);") !=
+             from;
+    };
+    for (int tries = 0; tries < 4 && !moved_on(); ++tries) {
+      ASSERT_EQ(run_tool({"xdotool", "key", key}), 0);
+      pump_until(moved_on, 5);
+    }
+    dialogs_->real_picker = nullptr;
+  }
+
+  // `input` chosen (by `how`), its preview read with the integrity check.
+  void preview_chosen(const fs::path& input) {
+    ASSERT_EQ(wait_phase("chosen"), "chosen");
+    EXPECT_EQ(text("#dropzone .chosen"), shown(input));
+    click("#scan-btn");
+    ASSERT_EQ(wait_phase("preview"), "preview");
+    EXPECT_EQ(text(".headline"), std::string("Read ") + kOpen + shown(input.filename()) + kClose +
+                                     ": 3 records across 1 table, 3 fields.");
+    EXPECT_EQ(texts(".preview-section table th"), json::array({"Name", "City", "Age"}));
+  }
+};
+
+TEST_F(PageNamesTest, PreviewsLatin1AndMacRomanNamesPickedOrDropped) {
+  TempFolder files;
+  const fs::path old_folder = files / "Sicherung \xE4lt";
+  fs::create_directories(old_folder);
+  const struct {
+    const char* label;
+    fs::path input;
+  } cases[] = {
+      {"latin1", files / "Adressen f\xFCr.fp5"},
+      {"macroman", files / "Kontakte Br\x9A.fp5"},
+      {"in-latin1-folder", old_folder / "Adressen.fp5"},
+  };
+  for (const auto& c : cases) {
+    write_table_file(c.input, quillory::testing::people_spec());
+    write_file(c.input.parent_path() / "notes.txt", "not offered");
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<std::string> digest = sha256_file_hex(c.input);
+    ASSERT_NO_FATAL_FAILURE(pick_in_chooser("#dropzone", c.input, "alt+o", "idle"));
+    ASSERT_NO_FATAL_FAILURE(preview_chosen(c.input));
+    shot(std::string("22-preview-picked-") + c.label);
+    click("[data-action=reset]");
+    ASSERT_EQ(wait_phase("idle"), "idle");
+
+    ASSERT_NO_FATAL_FAILURE(drag_onto_page({c.input}));
+    ASSERT_NO_FATAL_FAILURE(preview_chosen(c.input));
+    shot(std::string("23-preview-dropped-") + c.label);
+    EXPECT_EQ(sha256_file_hex(c.input), digest) << "the original changed";
+    click("[data-action=reset]");
+    ASSERT_EQ(wait_phase("idle"), "idle");
+  }
+}
+
+TEST_F(PageNamesTest, ExportsIntoTheVeryLatin1FolderAfterTheQuestionAndShowsIt) {
+  TempFolder files;
+  const fs::path input = files / "Adressen f\xFCr.fp5";
+  write_table_file(input, quillory::testing::people_spec());
+  const fs::path folder = files / "Sicherung \xE4lt";
+  fs::create_directories(folder);
+  write_file(folder / "old.csv", "mine");
+
+  ASSERT_NO_FATAL_FAILURE(pick_in_chooser("#dropzone", input, "alt+o", "idle"));
+  ASSERT_NO_FATAL_FAILURE(preview_chosen(input));
+  dialogs_->answers.push(true);
+  ASSERT_NO_FATAL_FAILURE(pick_in_chooser("#export-btn", folder, "alt+s", "preview"));
+  ASSERT_EQ(wait_phase("done"), "done");
+  ASSERT_EQ(dialogs_->questions.size(), 1u);
+  EXPECT_TRUE(dialogs_->questions[0].starts_with(
+      std::string("That folder already has something in it (for example ") + kOpen + "old.csv" +
+      kClose + ")"))
+      << dialogs_->questions[0];
+  EXPECT_EQ(text(".done-card .folder"), shown(folder));
+  shot("24-done-latin1-folder");
+
+  // The four exports beside the file that was there, in that very folder;
+  // no look-alike folder anywhere.
+  // (A file name that is not UTF-8 gives the exports the run's fallback
+  // name.)
+  const auto written = folder_files(folder);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : written) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"old.csv", "recovered.SCHEMA.txt", "recovered.csv",
+                                             "recovered.json", "recovered.xlsx"}));
+  EXPECT_EQ(written.at("old.csv"), "mine");
+  EXPECT_EQ(written.at("recovered.csv"), quillory::testing::kPeopleCsv);
+  std::set<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(files.path())) {
+    beside.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(beside, (std::set<std::string>{"Adressen f\xFCr.fp5", "Sicherung \xE4lt"}));
+
+  // "Show me the folder" opens exactly that folder.
+  mouse_click("#reveal-btn");
+  ASSERT_TRUE(pump_until([] { return !opener_calls().empty(); }, 10));
+  pump_for(0.3);
+  EXPECT_EQ(opener_calls(), (std::vector<std::vector<std::string>>{{folder.string()}}));
+}
+
+TEST_F(PageNamesTest, PreviewsWithTheApplicationDataFolderNamedInLatin1) {
+  const fs::path usual = app_data_->base();
+  const fs::path latin1 = folder_->path() / "Daten \xE4";
+  app_data_->move_to(latin1);
+  TempFolder files;
+  const fs::path input = write_people(files);
+  dialogs_->paths.push(input.string());
+  click("#dropzone");
+  ASSERT_NO_FATAL_FAILURE(preview_chosen(input));
+  EXPECT_TRUE(fs::is_regular_file(latin1 / kAppIdentifier / "preview-staging" / "recovery-report.json"));
+  EXPECT_FALSE(fs::exists(folder_->path() / "Daten \xEF\xBF\xBD"));
+  shot("25-preview-latin1-app-data");
+  app_data_->move_to(usual);
+}
+
+TEST_F(PageNamesTest, RefusesAnInputInsideTheWorkingFolderAndLeavesItAsItWas) {
+  // A run first, so that the working folder is there.
+  TempFolder files;
+  ASSERT_NO_FATAL_FAILURE(preview(write_people(files)));
+  click("[data-action=reset]");
+  ASSERT_EQ(wait_phase("idle"), "idle");
+  const fs::path inside = app_data_->folder() / "preview-staging" / "mine.fp5";
+  write_table_file(inside, quillory::testing::people_spec());
+  const std::string bytes = read_file(inside);
+  fs::create_symlink(inside, files / "link to mine.fp5");
+
+  for (const fs::path& chosen : {inside, files / "link to mine.fp5"}) {
+    SCOPED_TRACE(chosen);
+    ASSERT_NO_FATAL_FAILURE(choose(chosen));
+    click("#scan-btn");
+    ASSERT_EQ(wait_phase("error"), "error");
+    EXPECT_EQ(texts(".friendly-error p")[0],
+              "In plain terms: the rescue tool couldn't start (" +
+                  input_in_working_folder_text(chosen) + ").");
+    EXPECT_EQ(read_file(inside), bytes) << "the input changed";
+    shot("26-error-input-in-working-folder");
+    click("[data-action=reset]");
+    ASSERT_EQ(wait_phase("idle"), "idle");
+  }
 }
 
 // ---- Hostile names in a real database file.

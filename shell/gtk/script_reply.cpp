@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "run/path_text.h"
+
 namespace quillory::shell::gtk {
 
 ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -25,7 +27,8 @@ void ScriptReply::succeed(const std::string& json_text) {
 
 void ScriptReply::fail(const std::string& failure) {
   if (reply_ == nullptr) return;
-  webkit_script_message_reply_return_error_message(reply_, failure.c_str());
+  // WebKit reads the text as UTF-8; a stray byte would lose the whole text.
+  webkit_script_message_reply_return_error_message(reply_, lossy_utf8(failure).c_str());
   release();
 }
 

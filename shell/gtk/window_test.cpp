@@ -511,11 +511,17 @@ TEST_F(WindowTest, PageStaysResponsiveWhileALongRunIsUnderWay) {
 
 // ---- File drops.
 
+// A JSON.stringify replacer that writes each lone surrogate as <dcXX>, so
+// that the answer reads as UTF-8.
+constexpr const char* kMarkLone =
+    R"((key, value) => typeof value !== "string" ? value :
+         value.replace(/[\uD800-\uDFFF]/gu, (c) => `<${c.charCodeAt(0).toString(16)}>`))";
+
 class DropTest : public WindowTest {
  protected:
   void SetUp() override {
     one_ = files_ / "people \xC3\xBC.fp5";
-    two_ = files_ / "raw\xFF.FP5";  // not UTF-8: shown with U+FFFD
+    two_ = files_ / "raw\xFF.FP5";  // not UTF-8: the byte crosses as U+DCFF
     write_file(one_, "one");
     write_file(two_, "two");
     // The page subscribes through its own library, as the page script does.
@@ -527,7 +533,7 @@ class DropTest : public WindowTest {
       return "null";)");
   }
   json expected_paths() const {
-    return json::array({one_.string(), (files_ / "raw\xEF\xBF\xBD.FP5").string()});
+    return json::array({one_.string(), (files_ / "raw<dcff>.FP5").string()});
   }
   // The event types in order, repeated "over" events folded into one.
   static std::vector<std::string> kinds(const json& drops) {
@@ -555,7 +561,8 @@ TEST_F(DropTest, ADroppedFileReachesThePageWithItsPaths) {
            true;
   }, 20));
   pump_for(0.4);  // a late "leave" would show up now
-  const json drops = page_json("return JSON.stringify(window.drops);");
+  const json drops =
+      page_json("return JSON.stringify(window.drops, " + std::string(kMarkLone) + ");");
   EXPECT_EQ(kinds(drops), (std::vector<std::string>{"enter", "over", "drop"})) << drops.dump();
   for (const json& event : drops) EXPECT_EQ(event["paths"], expected_paths()) << event.dump();
   // The view's own handling of the drop did not take the page away.
@@ -581,7 +588,8 @@ TEST_F(DropTest, ADragThatGoesAwayEndsWithLeave) {
     return page_json("return JSON.stringify(window.drops.some((e) => e.type === 'leave'));") ==
            true;
   }, 20));
-  const json drops = page_json("return JSON.stringify(window.drops);");
+  const json drops =
+      page_json("return JSON.stringify(window.drops, " + std::string(kMarkLone) + ");");
   EXPECT_EQ(kinds(drops), (std::vector<std::string>{"enter", "over", "leave"})) << drops.dump();
   EXPECT_EQ(drops.back()["paths"], json::array());
 }

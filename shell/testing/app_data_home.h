@@ -13,8 +13,14 @@ namespace quillory::shell::testing {
 
 class AppDataHome {
  public:
-  AppDataHome() : xdg_(saved("XDG_DATA_HOME")), home_(saved("HOME")) {
-    ::setenv("XDG_DATA_HOME", root_.path().c_str(), 1);
+  // `leaf`, when given, is a folder inside the test folder that the
+  // variable names instead (a name that is not UTF-8, say).
+  explicit AppDataHome(const std::string& leaf = {})
+      : root_(leaf.empty() ? folder_.path() : folder_.path() / leaf),
+        xdg_(saved("XDG_DATA_HOME")),
+        home_(saved("HOME")) {
+    std::filesystem::create_directories(root_);
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
   }
   AppDataHome(const AppDataHome&) = delete;
   AppDataHome& operator=(const AppDataHome&) = delete;
@@ -30,7 +36,7 @@ class AppDataHome {
   }
 
   // The folder the data-home variable points at (parent of the app folder).
-  const std::filesystem::path& root() const { return root_.path(); }
+  const std::filesystem::path& root() const { return root_; }
   std::filesystem::path app_folder() const { return root_ / "com.tollerby.quillory"; }
   std::filesystem::path working() const { return app_folder() / "preview-staging"; }
   // A folder outside the application-data folder, for inputs and exports.
@@ -52,7 +58,8 @@ class AppDataHome {
     }
   }
 
-  quillory::testing::TempFolder root_;
+  quillory::testing::TempFolder folder_;
+  std::filesystem::path root_;
   std::optional<std::string> xdg_;
   std::optional<std::string> home_;
 };

@@ -9,8 +9,11 @@
 
 // The one escaping of every text that goes into the page. Attributes are
 // always written in double quotes, so the apostrophe can stay as it is.
+// A path's bytes that are not UTF-8 arrive as lone surrogates; shown, each
+// is U+FFFD.
 export function escape_html(value) {
   return String(value ?? "")
+    .toWellFormed()
     .replaceAll("&", "&amp;")
     .replaceAll("<", "&lt;")
     .replaceAll(">", "&gt;")

@@ -80,6 +80,9 @@ describe("escaping", () => {
     ["attribute breaker", `"><script>alert(1)</script>`, "&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"],
     ["none", null, ""],
     ["number", 120, "120"],
+    // A name that is not UTF-8 on disk holds lone surrogates; shown as U+FFFD.
+    ["byte of a path", "Adressen f\udcfcr.fp5", "Adressen f\ufffdr.fp5"],
+    ["pair kept", "a\ud83d\ude00 \udc80\ud800", "a\ud83d\ude00 \ufffd\ufffd"],
   ];
   for (const [name, input, expected] of cases) {
     test(name, () => assert.equal(escape_html(input), expected));

@@ -24,6 +24,9 @@ class FolderAppData final : public AppDataResolver {
  public:
   explicit FolderAppData(std::filesystem::path base) : base_(std::move(base)) {}
   std::filesystem::path folder() const { return base_ / kAppIdentifier; }
+  // Only while no command runs.
+  void move_to(std::filesystem::path base) { base_ = std::move(base); }
+  const std::filesystem::path& base() const { return base_; }
   std::expected<std::filesystem::path, std::string> resolve(
       const std::filesystem::path& relative) const override {
     return relative.empty() ? folder() : folder() / relative;
@@ -61,6 +64,9 @@ class ScriptedDialogs final : public Dialogs {
   };
 
   std::queue<std::optional<std::string>> paths;
+  // When set, the pickers are shown by these dialogs instead of answered
+  // from `paths`.
+  Dialogs* real_picker = nullptr;
   std::queue<bool> answers;
   std::vector<PathRequest> path_requests;
   std::vector<std::string> questions;
@@ -70,6 +76,7 @@ class ScriptedDialogs final : public Dialogs {
                  std::function<void(std::optional<std::string>)> done) override {
     path_requests.push_back({folder, filter});
     threads.push_back(std::this_thread::get_id());
+    if (real_picker != nullptr) return real_picker->pick_path(folder, filter, std::move(done));
     std::optional<std::string> path;
     if (!paths.empty()) {
       path = paths.front();
