@@ -636,7 +636,7 @@ describe("preview", () => {
     await s.to_preview(reply);
     assert.deepEqual(await s.texts(".preview-card .warning-note"), [SIZE_NOTE]);
     assert.equal(await s.page.isVisible(".preview-card .warning-note"), true);
-    assert.deepEqual(await s.texts(".integrity-card details li"), PEOPLE_NOTES);
+    assert.deepEqual(await s.texts(".integrity-card #checks-list li"), PEOPLE_NOTES);
     await s.finish();
   });
 
