@@ -80,7 +80,22 @@ bool jpeg_reaches_its_end(std::istream& file) {
   return walk.ended();
 }
 
+std::expected<PictureHeader, DecodeFailure> judge_header(std::istream& file,
+                                                         PictureFormat format) {
+  const std::optional<PictureHeader> header = read_picture_header(file, format);
+  if (!header) return std::unexpected(DecodeFailure::kUnreadable);
+  if (header->decoded_bytes() > kDecodedPixelLimit) return std::unexpected(DecodeFailure::kTooLarge);
+  return *header;
+}
+
 }  // namespace
+
+std::expected<PictureHeader, DecodeFailure> judge_picture_header(const std::filesystem::path& path,
+                                                                 PictureFormat format) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::unexpected(DecodeFailure::kUnreadable);
+  return judge_header(file, format);
+}
 
 std::expected<DecodedPicture, DecodeFailure> decode_picture(const std::filesystem::path& path,
                                                             PictureFormat format) {
@@ -88,9 +103,8 @@ std::expected<DecodedPicture, DecodeFailure> decode_picture(const std::filesyste
   if (!file) return std::unexpected(DecodeFailure::kUnreadable);
 
   // Judged from the header before the decoder allocates anything.
-  const std::optional<PictureHeader> header = read_picture_header(file, format);
-  if (!header) return std::unexpected(DecodeFailure::kUnreadable);
-  if (header->decoded_bytes() > kDecodedPixelLimit) return std::unexpected(DecodeFailure::kTooLarge);
+  const auto header = judge_header(file, format);
+  if (!header) return std::unexpected(header.error());
   if (format == PictureFormat::kJpeg && !jpeg_reaches_its_end(file)) {
     return std::unexpected(DecodeFailure::kUnreadable);
   }

@@ -8,6 +8,7 @@
 
 #include "shell/picture.h"
 #include "shell/picture_format.h"
+#include "shell/picture_header.h"
 
 namespace quillory::shell {
 
@@ -31,6 +32,11 @@ class DecodedPicture {
   PixelRows rows_;
   std::shared_ptr<const void> owner_;  // keeps the rows alive
 };
+
+// What the file's header declares, judged before anything is decoded:
+// kTooLarge past the limit, kUnreadable when it is no header of `format`.
+std::expected<PictureHeader, DecodeFailure> judge_picture_header(const std::filesystem::path& path,
+                                                                 PictureFormat format);
 
 // The first picture of the file, decoded only as `format`. Alpha is left in
 // the rows, never blended: the colour stored under a transparent pixel stays.
