@@ -6,6 +6,8 @@
 //   shell_memory_bench thumbnail-png      make_thumbnail on a 16384 x 8192 8-bit RGBA PNG
 //                                         (512 MiB decoded, the limit)
 //   shell_memory_bench thumbnail-rgb-png  the same as 8-bit RGB, 16384 x 10922 (512 MiB)
+//   shell_memory_bench thumbnail-grey-png the same as 8-bit grey, 16384 x 32768 (512 MiB);
+//                                         the decoder holds it as RGB, three times that
 //   shell_memory_bench truncated-jpeg     make_thumbnail on a JPEG whose header claims
 //                                         13000 x 13000 and whose data ends early
 
@@ -89,7 +91,7 @@ void write_png(const fs::path& path, std::uint32_t width, std::uint32_t height, 
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
-  const char colour_type = channels == 4 ? 6 : 2;
+  const char colour_type = channels == 4 ? 6 : channels == 3 ? 2 : 0;
   std::ofstream file(path, std::ios::binary);
   file << "\x89PNG\r\n\x1a\n"
        << png_chunk("IHDR", be32(width) + be32(height) + std::string{8, colour_type, 0, 0, 0})
@@ -157,12 +159,16 @@ int main(int argc, char** argv) {
     write_png(folder / "limit.png", 16384, 10922, 3);
     return thumbnail(folder / "limit.png", "thumbnail-rgb-png", 16384.0 * 10922 * 3 / 1048576);
   }
+  if (mode == "thumbnail-grey-png") {
+    write_png(folder / "limit.png", 16384, 32768, 1);
+    return thumbnail(folder / "limit.png", "thumbnail-grey-png", 512.0);
+  }
   if (mode == "truncated-jpeg") {
     write_truncated_jpeg(folder / "cut.jpg");
     return thumbnail(folder / "cut.jpg", "truncated-jpeg", 13000.0 * 13000 * 3 / 1048576);
   }
   std::fprintf(stderr,
                "usage: shell_memory_bench snippet [MB] | thumbnail-png | thumbnail-rgb-png | "
-               "truncated-jpeg\n");
+               "thumbnail-grey-png | truncated-jpeg\n");
   return 2;
 }

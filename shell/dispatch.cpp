@@ -51,10 +51,11 @@ CommandReply read_text_snippet_body(std::string_view name, std::string_view json
                                     const ShellServices& services) {
   const auto args = read_snippet_args(json);
   if (!args) return failed(invalid_args_text(name, args.error()));
-  const auto text = read_text_snippet(args->path, args->maxChars, services.app_data);
+  auto text = read_text_snippet(args->path, args->maxChars, services.app_data);
   if (!text) return failed(text.error());
-  return succeeded(nlohmann::json(*text).dump(-1, ' ', false,
-                                              nlohmann::json::error_handler_t::replace));
+  // Moved, not copied: the text can be as large as the file.
+  return succeeded(nlohmann::json(std::move(*text))
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 struct Command {
