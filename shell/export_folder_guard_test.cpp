@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GuardWalk,
     ::testing::Values(
         WalkCase{"unreadable first", {nullptr, "orders.csv"}, "orders.csv"},
-        WalkCase{"unreadable between hidden ones", {".git", nullptr, nullptr, ".DS_Store", "a"}, "a"},
+        WalkCase{"unreadable between hidden ones",
+                 {".git", nullptr, nullptr, ".DS_Store", "a"},
+                 "a"},
         WalkCase{"only unreadable and hidden entries", {nullptr, ".git", nullptr}, nullptr},
         WalkCase{"the first visible entry ends the walk", {"b", nullptr, "c"}, "b"}));
 

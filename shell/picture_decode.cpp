@@ -84,7 +84,9 @@ std::expected<PictureHeader, DecodeFailure> judge_header(std::istream& file,
                                                          PictureFormat format) {
   const std::optional<PictureHeader> header = read_picture_header(file, format);
   if (!header) return std::unexpected(DecodeFailure::kUnreadable);
-  if (header->decoded_bytes() > kDecodedPixelLimit) return std::unexpected(DecodeFailure::kTooLarge);
+  if (header->decoded_bytes() > kDecodedPixelLimit) {
+    return std::unexpected(DecodeFailure::kTooLarge);
+  }
   return *header;
 }
 

@@ -19,11 +19,21 @@ std::optional<std::string> bytes_at(std::istream& file, std::uint64_t offset, st
   return bytes;
 }
 
-std::uint32_t byte(std::string_view b, std::size_t at) { return static_cast<unsigned char>(b[at]); }
-std::uint32_t be16(std::string_view b, std::size_t at) { return byte(b, at) << 8 | byte(b, at + 1); }
-std::uint32_t be32(std::string_view b, std::size_t at) { return be16(b, at) << 16 | be16(b, at + 2); }
-std::uint32_t le16(std::string_view b, std::size_t at) { return byte(b, at + 1) << 8 | byte(b, at); }
-std::uint32_t le32(std::string_view b, std::size_t at) { return le16(b, at + 2) << 16 | le16(b, at); }
+std::uint32_t byte(std::string_view b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]);
+}
+std::uint32_t be16(std::string_view b, std::size_t at) {
+  return byte(b, at) << 8 | byte(b, at + 1);
+}
+std::uint32_t be32(std::string_view b, std::size_t at) {
+  return be16(b, at) << 16 | be16(b, at + 2);
+}
+std::uint32_t le16(std::string_view b, std::size_t at) {
+  return byte(b, at + 1) << 8 | byte(b, at);
+}
+std::uint32_t le32(std::string_view b, std::size_t at) {
+  return le16(b, at + 2) << 16 | le16(b, at);
+}
 
 // Whole bytes per sample: one up to 8 bits, two up to 16, and so on.
 std::uint32_t sample_bytes(std::uint32_t bits) { return bits <= 8 ? 1 : (bits + 7) / 8; }

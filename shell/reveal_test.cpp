@@ -133,7 +133,8 @@ TEST(RevealDescriptors, TheOpenerInheritsOnlyTheStandardStreams) {
   const int high = ::fcntl(plain, F_DUPFD, 200);
   ASSERT_GE(plain, 3);
   ASSERT_GE(high, 200);
-  const auto revealed = reveal_in_folder(world.home.outside().string(), world.resolver, world.starter);
+  const auto revealed =
+      reveal_in_folder(world.home.outside().string(), world.resolver, world.starter);
   ::close(plain);
   ::close(high);
   ASSERT_TRUE(revealed.has_value()) << revealed.error();

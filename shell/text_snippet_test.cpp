@@ -190,12 +190,12 @@ TEST_P(SnippetSpecialFile, IsRefusedWithoutBlocking) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnippetSpecialFile,
-    ::testing::Values(SpecialFileCase{"a named pipe",
-                                      [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
-                      SpecialFileCase{"a device that never ends (like /dev/zero)",
-                                      [](const fs::path& p) {
-                                        return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
-                                      }}));
+    ::testing::Values(
+        SpecialFileCase{"a named pipe",
+                        [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+        SpecialFileCase{"a device that never ends (like /dev/zero)", [](const fs::path& p) {
+                          return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+                        }}));
 
 TEST(SnippetPathGuard, AnswersTheCanonicalPath) {
   testing::AppDataHome home;

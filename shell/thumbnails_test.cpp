@@ -128,9 +128,10 @@ std::string png_file(std::uint32_t width, std::uint32_t height, PngLayout layout
                      bool complete = false) {
   const auto chunk = [](const std::string& type, const std::string& data) {
     const std::string body = type + data;
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
     return be32(static_cast<std::uint32_t>(data.size())) + body +
-           be32(static_cast<std::uint32_t>(
-               crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+           be32(static_cast<std::uint32_t>(crc));
   };
   std::string png = "\x89PNG\r\n\x1a\n" +
                     chunk("IHDR", be32(width) + be32(height) +
@@ -237,7 +238,8 @@ std::string tiff_header_only(std::uint32_t width, std::uint32_t height, int bits
       {262, 3, 1, static_cast<std::uint32_t>(photometric)},
       {277, 3, 1, static_cast<std::uint32_t>(samples)},
   };
-  std::string tiff = std::string("II*\0", 4) + le32(8) + le16(static_cast<std::uint32_t>(entries.size()));
+  std::string tiff =
+      std::string("II*\0", 4) + le32(8) + le16(static_cast<std::uint32_t>(entries.size()));
   for (const Entry& e : entries) {
     tiff += le16(e.tag) + le16(e.type) + le32(e.count);
     tiff += e.type == 3 ? le16(e.value) + le16(0) : le32(e.value);
