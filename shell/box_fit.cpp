@@ -34,6 +34,10 @@ PictureSize fit_into_square(std::uint32_t width, std::uint32_t height, std::uint
 }
 
 RgbPicture box_resize(const RgbPicture& source, PictureSize size) {
+  return box_resize(rows_of(source), size);
+}
+
+RgbPicture box_resize(const PixelRows& source, PictureSize size) {
   const Axis across{source.width, size.width};
   const Axis down{source.height, size.height};
   const std::size_t target_row = std::size_t{size.width} * 3;
@@ -43,8 +47,8 @@ RgbPicture box_resize(const RgbPicture& source, PictureSize size) {
   std::vector<std::uint64_t> row(target_row);
   for (std::uint64_t y = 0; y < source.height; ++y) {
     std::fill(row.begin(), row.end(), 0);
-    const std::uint8_t* in = source.pixels.data() + y * source.width * 3;
-    for (std::uint64_t x = 0; x < source.width; ++x, in += 3) {
+    const std::uint8_t* in = source.data + y * source.stride;
+    for (std::uint64_t x = 0; x < source.width; ++x, in += source.channels) {
       for (std::uint64_t t = across.first_target(x); t < across.end_target(x); ++t) {
         const std::uint64_t w = across.weight(x, t);
         row[t * 3] += w * in[0];

@@ -20,7 +20,9 @@ struct PictureSize {
 PictureSize fit_into_square(std::uint32_t width, std::uint32_t height, std::uint32_t edge);
 
 // Each target pixel is the average of the source area it covers, partly
-// covered source pixels weighted by the part covered.
+// covered source pixels weighted by the part covered. The source is read in
+// place; only the target is allocated.
+RgbPicture box_resize(const PixelRows& source, PictureSize size);
 RgbPicture box_resize(const RgbPicture& source, PictureSize size);
 
 }  // namespace quillory::shell

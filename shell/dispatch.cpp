@@ -2,9 +2,12 @@
 
 #include <array>
 #include <exception>
+#include <memory>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
+#include "run/fs_platform.h"
 #include "shell/command_args.h"
 #include "shell/reveal.h"
 #include "shell/run_rescue.h"
@@ -48,10 +51,11 @@ CommandReply read_text_snippet_body(std::string_view name, std::string_view json
                                     const ShellServices& services) {
   const auto args = read_snippet_args(json);
   if (!args) return failed(invalid_args_text(name, args.error()));
-  const auto text = read_text_snippet(args->path, args->maxChars, services.app_data);
+  auto text = read_text_snippet(args->path, args->maxChars, services.app_data);
   if (!text) return failed(text.error());
-  return succeeded(nlohmann::json(*text).dump(-1, ' ', false,
-                                              nlohmann::json::error_handler_t::replace));
+  // Moved, not copied: the text can be as large as the file.
+  return succeeded(nlohmann::json(std::move(*text))
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 struct Command {
@@ -80,18 +84,31 @@ bool dispatch_command(std::string_view name, std::string args_json, ShellService
                       TaskRunner& tasks, ReplyFunction reply) {
   const Command* command = find_command(name);
   if (command == nullptr) return false;
-  tasks.spawn([command, args = std::move(args_json), services, reply = std::move(reply)] {
-    CommandReply answer;
-    try {
-      answer = command->body(command->name, args, services);
-    } catch (const std::exception& error) {
-      // Nothing a command does is meant to throw; the page still gets an answer.
-      answer = failed("internal: command " + std::string(command->name) +
-                      " failed unexpectedly: " + error.what());
-    }
-    reply(std::move(answer));
-  });
+  // Shared with the task, so that a task that never starts is still answered.
+  const auto shared_reply = std::make_shared<ReplyFunction>(std::move(reply));
+  std::expected<void, std::string> started;
+  try {
+    started = tasks.spawn([command, args = std::move(args_json), services, shared_reply] {
+      CommandReply answer;
+      try {
+        answer = command->body(command->name, args, services);
+      } catch (const std::exception& error) {
+        // Nothing a command does is meant to throw; the page still gets an answer.
+        answer = failed("internal: command " + std::string(command->name) +
+                        " failed unexpectedly: " + error.what());
+      }
+      (*shared_reply)(std::move(answer));
+    });
+  } catch (const std::bad_alloc&) {
+    started = std::unexpected(
+        platform::system_error_text(std::make_error_code(std::errc::not_enough_memory)));
+  }
+  if (!started) (*shared_reply)(failed(task_start_failure_text(started.error())));
   return true;
+}
+
+std::string task_start_failure_text(std::string_view reason) {
+  return "Could not start the command: " + std::string(reason);
 }
 
 std::string command_not_found_text(std::string_view name) {

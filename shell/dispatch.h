@@ -1,6 +1,7 @@
 #pragma once
 // The one entry through which the page reaches the program's four commands.
 
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ struct CommandReply {
 class TaskRunner {
  public:
   virtual ~TaskRunner() = default;
-  virtual void spawn(std::function<void()> task) = 0;
+  // Starts `task`, or gives the system's error text when no worker could be
+  // had (the task then never runs).
+  virtual std::expected<void, std::string> spawn(std::function<void()> task) = 0;
 };
 
 // What the commands may use of the world outside.
@@ -29,16 +32,21 @@ struct ShellServices {
   ProcessStarter& processes;
 };
 
-// Called exactly once per started command, on the worker thread.
+// Called exactly once per started command: on the worker thread, or on the
+// calling thread when no worker could be started for it.
 using ReplyFunction = std::function<void(CommandReply)>;
 
 // Starts the command `name` as a task on `tasks` and answers true at once,
 // or declines an unknown name with false (reply is not called then). The
 // task decodes `args_json` (a JSON object), runs the command and calls
 // `reply`; a missing key or a value of the wrong type is answered with the
-// invalid-args text and the command does not run.
+// invalid-args text and the command does not run. When the task cannot be
+// started, only this call fails: `reply` gets the task-start failure text.
 bool dispatch_command(std::string_view name, std::string args_json, ShellServices services,
                       TaskRunner& tasks, ReplyFunction reply);
+
+// The failure of a call whose task could not be started.
+std::string task_start_failure_text(std::string_view reason);
 
 // "Command {} not found"
 std::string command_not_found_text(std::string_view name);

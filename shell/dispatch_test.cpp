@@ -25,7 +25,10 @@ using namespace std::chrono_literals;
 // Keeps the tasks instead of running them.
 class HeldTasks final : public TaskRunner {
  public:
-  void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
+  std::expected<void, std::string> spawn(std::function<void()> task) override {
+    tasks.push_back(std::move(task));
+    return {};
+  }
   std::vector<std::function<void()>> tasks;
 };
 
@@ -210,6 +213,35 @@ class MeetingStarter final : public ProcessStarter {
   int inside_ = 0;
   int expected_;
 };
+
+// Refuses every task, as a system out of threads or memory does.
+class NoThreadsLeft final : public TaskRunner {
+ public:
+  std::expected<void, std::string> spawn(std::function<void()>) override {
+    return std::unexpected(std::string("Resource temporarily unavailable (os error 11)"));
+  }
+};
+
+TEST_F(Dispatch, ACallWhoseTaskCannotStartFailsAloneAndTheNextOneRuns) {
+  NoThreadsLeft no_threads;
+  Replies refused;
+  const std::string args = R"({"path":")" + home.outside().string() + R"("})";
+  EXPECT_TRUE(dispatch_command("reveal_in_folder", args, services(), no_threads,
+                               refused.collector()));
+  const auto failure = refused.wait_for(1);
+  ASSERT_EQ(failure.size(), 1u);
+  EXPECT_FALSE(failure[0].reply.ok);
+  EXPECT_EQ(failure[0].reply.text,
+            "Could not start the command: Resource temporarily unavailable (os error 11)");
+
+  testing::FakeProgram opener("xdg-open");
+  ThreadTaskRunner tasks;
+  Replies answered;
+  EXPECT_TRUE(dispatch_command("reveal_in_folder", args, services(), tasks, answered.collector()));
+  const auto next = answered.wait_for(1);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_TRUE(next[0].reply.ok) << next[0].reply.text;
+}
 
 TEST_F(Dispatch, TwoCallsRunAtOnceOnWorkerThreads) {
   MeetingStarter meeting(2);

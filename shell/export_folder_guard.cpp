@@ -18,19 +18,24 @@ std::string export_folder_refusal(std::string_view entry_name) {
   return text;
 }
 
-std::expected<void, std::string> export_folder_guard(bool is_export, bool overwrite_confirmed,
-                                                     const std::optional<std::string>& export_dir) {
-  if (overwrite_confirmed || !is_export || !export_dir) return {};
-  std::error_code error;
-  std::filesystem::directory_iterator entries(std::filesystem::path(*export_dir), error);
-  // A folder that cannot be listed holds nothing that could be written over
-  // yet; creating it comes later.
-  for (const std::filesystem::directory_iterator end; !error && entries != end;
-       entries.increment(error)) {
-    const std::string name = path_display_text(entries->path().filename());
+std::expected<void, std::string> refuse_first_entry(FolderEntries& entries) {
+  while (const auto entry = entries.next()) {
+    // One unreadable entry says nothing about the ones after it.
+    if (!*entry) continue;
+    const std::string name = path_display_text(**entry);
     if (!name.starts_with('.')) return std::unexpected(export_folder_refusal(name));
   }
   return {};
+}
+
+std::expected<void, std::string> export_folder_guard(bool is_export, bool overwrite_confirmed,
+                                                     const std::optional<std::string>& export_dir) {
+  if (overwrite_confirmed || !is_export || !export_dir) return {};
+  // A folder that cannot be listed holds nothing that could be written over
+  // yet; creating it comes later.
+  const auto entries = list_folder(std::filesystem::path(*export_dir));
+  if (!entries) return {};
+  return refuse_first_entry(**entries);
 }
 
 }  // namespace quillory::shell

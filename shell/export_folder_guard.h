@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/folder_entries.h"
+
 namespace quillory::shell {
 
 // The refusal for a folder holding `entry_name`; the page recognises it by
@@ -16,6 +18,10 @@ std::string export_folder_refusal(std::string_view entry_name);
 // Passes without looking when confirmed, when this is no export or without a
 // folder text, and when the folder cannot be listed; otherwise the first
 // entry whose name does not begin with "." refuses the export.
+// The walk over a folder that can be listed: entries that cannot be read and
+// names beginning with "." are skipped, the first other entry refuses.
+std::expected<void, std::string> refuse_first_entry(FolderEntries& entries);
+
 std::expected<void, std::string> export_folder_guard(bool is_export, bool overwrite_confirmed,
                                                      const std::optional<std::string>& export_dir);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <vector>
+
 #include "run/testing/temp_folder.h"
 #include "shell/testing/as_other_user.h"
 
@@ -96,6 +99,54 @@ TEST(Guard, AnUnrepresentableNameIsShownWithReplacementCharacters) {
   EXPECT_EQ(export_folder_guard(true, false, temp.path().string()).error(),
             export_folder_refusal("bad\uFFFD.csv"));
 }
+
+// A listing that answers from a script: a name, or an entry that cannot be
+// read where the name is null.
+class ScriptedEntries final : public FolderEntries {
+ public:
+  explicit ScriptedEntries(std::vector<const char*> steps) : steps_(steps.begin(), steps.end()) {}
+  std::optional<std::expected<fs::path, std::error_code>> next() override {
+    if (steps_.empty()) return std::nullopt;
+    const char* step = steps_.front();
+    steps_.pop_front();
+    if (step == nullptr) return std::unexpected(std::make_error_code(std::errc::io_error));
+    return fs::path(step);
+  }
+
+ private:
+  std::deque<const char*> steps_;
+};
+
+struct WalkCase {
+  const char* label;
+  std::vector<const char*> steps;
+  const char* refused_with;  // null: passes
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.label; }
+
+class GuardWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(GuardWalk, SkipsAnEntryThatCannotBeReadAndGoesOn) {
+  ScriptedEntries entries(GetParam().steps);
+  const auto verdict = refuse_first_entry(entries);
+  if (GetParam().refused_with == nullptr) {
+    EXPECT_TRUE(verdict.has_value()) << verdict.error();
+  } else {
+    ASSERT_FALSE(verdict.has_value());
+    EXPECT_EQ(verdict.error(), export_folder_refusal(GetParam().refused_with));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuardWalk,
+    ::testing::Values(
+        WalkCase{"unreadable first", {nullptr, "orders.csv"}, "orders.csv"},
+        WalkCase{"unreadable between hidden ones",
+                 {".git", nullptr, nullptr, ".DS_Store", "a"},
+                 "a"},
+        WalkCase{"only unreadable and hidden entries", {nullptr, ".git", nullptr}, nullptr},
+        WalkCase{"the first visible entry ends the walk", {"b", nullptr, "c"}, "b"}));
 
 }  // namespace
 }  // namespace quillory::shell

@@ -1,32 +1,46 @@
 #pragma once
-// Decoding a picture file of a known format into 8-bit RGB.
+// Decoding a picture file of a known format into 8-bit RGB(A) rows.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <optional>
+#include <memory>
 
 #include "shell/picture.h"
+#include "shell/picture_format.h"
+#include "shell/picture_header.h"
 
 namespace quillory::shell {
 
-enum class PictureFormat { kPng, kJpeg, kGif, kTiff, kBmp };
-
-// The format named by the file name's extension, letter case ignored; the
-// content is never looked at.
-std::optional<PictureFormat> picture_format_of(const std::filesystem::path& path);
-
-// The most memory the decoded pixels of one picture may take.
+// The most memory the decoded pixels of one picture may take, judged by the
+// colour type and depth the file stores.
 inline constexpr std::uint64_t kDecodedPixelLimit = 512ull * 1024 * 1024;
 
 enum class DecodeFailure {
-  kUnreadable,  // the file cannot be read, or is not a picture of that format
+  kUnreadable,  // the file cannot be read, is not a picture of that format, or is cut short
   kTooLarge,    // refused from the declared size, before any pixel was decoded
 };
 
-// The first picture of the file, decoded only as `format`. Alpha is dropped,
-// not blended: the colour stored under a transparent pixel stays.
-std::expected<RgbPicture, DecodeFailure> decode_picture(const std::filesystem::path& path,
-                                                        PictureFormat format);
+// A decoded picture, left where the decoder put it: nothing is copied.
+class DecodedPicture {
+ public:
+  DecodedPicture(PixelRows rows, std::shared_ptr<const void> owner)
+      : rows_(rows), owner_(std::move(owner)) {}
+  const PixelRows& rows() const { return rows_; }
+
+ private:
+  PixelRows rows_;
+  std::shared_ptr<const void> owner_;  // keeps the rows alive
+};
+
+// What the file's header declares, judged before anything is decoded:
+// kTooLarge past the limit, kUnreadable when it is no header of `format`.
+std::expected<PictureHeader, DecodeFailure> judge_picture_header(const std::filesystem::path& path,
+                                                                 PictureFormat format);
+
+// The first picture of the file, decoded only as `format`. Alpha is left in
+// the rows, never blended: the colour stored under a transparent pixel stays.
+std::expected<DecodedPicture, DecodeFailure> decode_picture(const std::filesystem::path& path,
+                                                            PictureFormat format);
 
 }  // namespace quillory::shell

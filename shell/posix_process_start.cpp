@@ -39,7 +39,18 @@ std::expected<void, std::string> PosixProcessStarter::start_detached(const std::
   std::string argument_text = argument;
   char* argv[] = {program_text.data(), argument_text.data(), nullptr};
   pid_t pid = 0;
-  const int failure = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  posix_spawn_file_actions_t actions;
+  int failure = ::posix_spawn_file_actions_init(&actions);
+  if (failure == 0) {
+    // The program (and the file manager it starts) outlives the window: it
+    // gets the standard streams and none of the descriptors that the window's
+    // libraries left open without close-on-exec.
+    failure = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (failure == 0) {
+      failure = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+  }
   started.set_value(failure == 0 ? pid : -1);
   if (failure != 0) {
     return std::unexpected(platform::system_error_text({failure, std::system_category()}));

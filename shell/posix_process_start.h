@@ -1,6 +1,7 @@
 #pragma once
 // Starting a program on a POSIX system: looked up on PATH, no shell, the
-// caller's standard streams, reaped by a thread of its own.
+// caller's standard streams and no other descriptor, reaped by a thread of
+// its own.
 
 #include "shell/process_start.h"
 

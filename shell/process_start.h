@@ -10,8 +10,8 @@ class ProcessStarter {
  public:
   virtual ~ProcessStarter() = default;
   // Starts `program`, looked up on PATH, with exactly one argument and no
-  // shell; never waits for it, and leaves no zombie behind. The failure text
-  // is the system's error text.
+  // shell and no descriptor but the standard streams; never waits for it,
+  // and leaves no zombie behind. The failure text is the system's error text.
   virtual std::expected<void, std::string> start_detached(const std::string& program,
                                                           const std::string& argument) = 0;
 };

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "shell/posix_process_start.h"
 #include "shell/testing/app_data_home.h"
+#include "shell/testing/descriptor_recorder.h"
 #include "shell/testing/fake_program.h"
 #include "shell/xdg_app_data.h"
 
@@ -118,6 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         RevealCase{"before any run, even the path of the working folder's parent",
                    [](World& w) { return w.home.root().string(); }, ""}));
+
+// The file manager the opener starts lives on after the window: it must hold
+// nothing of the window's but the standard streams.
+TEST(RevealDescriptors, TheOpenerInheritsOnlyTheStandardStreams) {
+  testing::DescriptorRecorder opener("xdg-open", QUILLORY_DESCRIPTOR_LISTER);
+  World world;
+  // Descriptors a library opened without close-on-exec, as GTK's do.
+  const int plain = ::open("/dev/null", O_RDONLY);
+  const int high = ::fcntl(plain, F_DUPFD, 200);
+  ASSERT_GE(plain, 3);
+  ASSERT_GE(high, 200);
+  const auto revealed =
+      reveal_in_folder(world.home.outside().string(), world.resolver, world.starter);
+  ::close(plain);
+  ::close(high);
+  ASSERT_TRUE(revealed.has_value()) << revealed.error();
+  const auto starts = opener.wait_for(1);
+  ASSERT_EQ(starts.size(), 1u);
+  std::vector<int> numbers;
+  for (const auto& [number, target] : starts[0]) numbers.push_back(number);
+  EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2}));
+}
 
 TEST(RevealFailure, NoOpenerOnThePath) {
   World world;

@@ -1,8 +1,16 @@
 #include "shell/text_snippet.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "shell/testing/app_data_home.h"
 #include "shell/xdg_app_data.h"
@@ -143,6 +151,51 @@ INSTANTIATE_TEST_SUITE_P(
                     return (h.working()).string();
                   },
                   "Could not resolve the app folder: unknown path"}));
+
+struct SpecialFileCase {
+  const char* label;
+  // Makes the special file at the path; false when this system will not.
+  std::function<bool(const fs::path&)> make;
+};
+
+void PrintTo(const SpecialFileCase& c, std::ostream* os) { *os << c.label; }
+
+class SnippetSpecialFile : public ::testing::TestWithParam<SpecialFileCase> {};
+
+// A pipe would block the read until a writer came, a device would never end.
+TEST_P(SnippetSpecialFile, IsRefusedWithoutBlocking) {
+  testing::AppDataHome home;
+  fs::create_directories(home.working());
+  const fs::path target = home.working() / "table.csv";
+  if (!GetParam().make(target)) GTEST_SKIP() << "cannot make " << GetParam().label << " here";
+
+  // On a thread of its own that nobody joins: a read that never ends must
+  // not hold the test up.
+  auto answer = std::make_shared<std::promise<std::expected<std::string, std::string>>>();
+  auto read = answer->get_future();
+  std::thread([answer, path = target.string()] {
+    answer->set_value(read_text_snippet(path, 500, XdgAppDataResolver()));
+  }).detach();
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let a read stuck on the pipe go.
+    const int writer = ::open(target.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "the read blocked";
+    return;
+  }
+  const auto text = read.get();
+  ASSERT_FALSE(text.has_value()) << *text;
+  EXPECT_EQ(text.error(), "Could not read the recovered text: it is not a regular file.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnippetSpecialFile,
+    ::testing::Values(
+        SpecialFileCase{"a named pipe",
+                        [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+        SpecialFileCase{"a device that never ends (like /dev/zero)", [](const fs::path& p) {
+                          return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+                        }}));
 
 TEST(SnippetPathGuard, AnswersTheCanonicalPath) {
   testing::AppDataHome home;

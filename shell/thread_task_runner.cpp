@@ -1,7 +1,6 @@
 #include "shell/thread_task_runner.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -9,15 +8,16 @@
 
 namespace quillory::shell {
 
-void ThreadTaskRunner::spawn(std::function<void()> task) {
+std::expected<void, std::string> ThreadTaskRunner::spawn(std::function<void()> task) {
   try {
     std::thread(std::move(task)).detach();
   } catch (const std::system_error& error) {
-    std::fprintf(stderr, "unable to start a command task: %s\n",
-                 platform::system_error_text(error.code()).c_str());
-    std::fflush(stderr);
-    std::_Exit(101);
+    return std::unexpected(platform::system_error_text(error.code()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(
+        platform::system_error_text(std::make_error_code(std::errc::not_enough_memory)));
   }
+  return {};
 }
 
 }  // namespace quillory::shell

@@ -6,12 +6,11 @@
 namespace quillory::shell {
 
 // Each task runs on a new, detached thread, never on the caller's; nobody
-// waits for it, so a window may close while a run is under way. Failing to
-// start a thread ends the process with code 101 after one line on standard
-// error, as any unexpected failure of the window's thread does.
+// waits for it, so a window may close while a run is under way. A thread
+// that cannot be started (a thread or memory limit) fails that task alone.
 class ThreadTaskRunner final : public TaskRunner {
  public:
-  void spawn(std::function<void()> task) override;
+  std::expected<void, std::string> spawn(std::function<void()> task) override;
 };
 
 }  // namespace quillory::shell

@@ -29,8 +29,8 @@ std::optional<Thumbnail> make_thumbnail(const std::filesystem::path& canonical,
   if (!format) return std::nullopt;
   const auto picture = decode_picture(canonical, *format);
   if (!picture) return std::nullopt;
-  const RgbPicture fitted =
-      box_resize(*picture, fit_into_square(picture->width, picture->height, edge));
+  const PixelRows& rows = picture->rows();
+  const RgbPicture fitted = box_resize(rows, fit_into_square(rows.width, rows.height, edge));
   const std::optional<std::string> jpeg = encode_jpeg(fitted);
   if (!jpeg) return std::nullopt;
 

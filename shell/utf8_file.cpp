@@ -1,6 +1,10 @@
 #include "shell/utf8_file.h"
 
-#include <limits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <new>
 #include <system_error>
 
@@ -8,18 +12,86 @@
 #include "run/path_text.h"
 
 namespace quillory::shell {
+namespace {
+
+std::string errno_text(int error) {
+  return platform::system_error_text({error, std::system_category()});
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A folder keeps its own system error (reading it fails); anything else that
+// is not a regular file could block the read or never end.
+std::expected<void, std::string> regular_file(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return std::unexpected(errno_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string(kNotARegularFile));
+  return {};
+}
+
+// Reads until `room` bytes arrived or the file ended; the count, or errno.
+std::expected<std::size_t, int> read_into(int fd, char* data, std::size_t room) {
+  std::size_t got = 0;
+  while (got < room) {
+    const ssize_t n = ::read(fd, data + got, room - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
 
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::expected<platform::FileBytes, std::error_code> bytes;
+  // Judged before opening, so that a device is never opened; opening without
+  // blocking and judging again covers a swap in between.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(errno_text(errno));
+  if (auto kind = regular_file(info); !kind) return std::unexpected(kind.error());
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(errno_text(errno));
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(errno_text(errno));
+  if (auto kind = regular_file(info); !kind) return std::unexpected(kind.error());
+
+  // The bytes go straight into the text that is answered: one buffer the
+  // size of the file, not zero-filled first.
+  std::string text;
+  int error = 0;
   try {
-    bytes = platform::read_file_prefix(path, std::numeric_limits<std::size_t>::max());
+    text.resize_and_overwrite(static_cast<std::size_t>(info.st_size),
+                              [&](char* data, std::size_t size) {
+                                const auto got = read_into(fd.get(), data, size);
+                                if (!got) error = got.error();
+                                return got.value_or(0);
+                              });
+    // A file that grew since it was measured is read to its end.
+    char more[65536];
+    while (error == 0) {
+      const auto got = read_into(fd.get(), more, sizeof more);
+      if (!got) error = got.error();
+      if (!got || *got == 0) break;
+      text.append(more, *got);
+    }
   } catch (const std::bad_alloc&) {
     // A file larger than the memory there is.
-    bytes = std::unexpected(std::make_error_code(std::errc::not_enough_memory));
+    error = ENOMEM;
   }
-  if (!bytes) return std::unexpected(platform::system_error_text(bytes.error()));
-  const auto view = bytes->bytes();
-  std::string text(reinterpret_cast<const char*>(view.data()), view.size());
+  if (error != 0) return std::unexpected(errno_text(error));
   if (!is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
   return text;
 }

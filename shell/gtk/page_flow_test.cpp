@@ -107,17 +107,17 @@ class GatedTaskRunner final : public TaskRunner {
       held_ = false;
       tasks.swap(waiting_);
     }
-    for (auto& task : tasks) runner_.spawn(std::move(task));
+    for (auto& task : tasks) (void)runner_.spawn(std::move(task));
   }
-  void spawn(std::function<void()> task) override {
+  std::expected<void, std::string> spawn(std::function<void()> task) override {
     {
       const std::lock_guard lock(mutex_);
       if (held_) {
         waiting_.push_back(std::move(task));
-        return;
+        return {};
       }
     }
-    runner_.spawn(std::move(task));
+    return runner_.spawn(std::move(task));
   }
 
  private:

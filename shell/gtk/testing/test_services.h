@@ -110,7 +110,10 @@ class JoiningTaskRunner final : public TaskRunner {
   ~JoiningTaskRunner() override {
     for (std::thread& thread : threads_) thread.join();
   }
-  void spawn(std::function<void()> task) override { threads_.emplace_back(std::move(task)); }
+  std::expected<void, std::string> spawn(std::function<void()> task) override {
+    threads_.emplace_back(std::move(task));
+    return {};
+  }
 
  private:
   std::vector<std::thread> threads_;
