@@ -776,15 +776,16 @@ TEST_F(PageNamesTest, ExportsIntoTheVeryLatin1FolderAfterTheQuestionAndShowsIt) 
   EXPECT_EQ(text(".done-card .folder"), shown(folder));
   shot("24-done-latin1-folder");
 
-  // The four exports beside the file that was there, in that very folder;
-  // no look-alike folder anywhere.
+  // The four exports and the report's copy beside the file that was there,
+  // in that very folder; no look-alike folder anywhere.
   // (A file name that is not UTF-8 gives the exports the run's fallback
   // name.)
   const auto written = folder_files(folder);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : written) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"old.csv", "recovered.SCHEMA.txt", "recovered.csv",
-                                             "recovered.json", "recovered.xlsx"}));
+                                             "recovered.json", "recovered.xlsx",
+                                             "recovery-report.json"}));
   EXPECT_EQ(written.at("old.csv"), "mine");
   EXPECT_EQ(written.at("recovered.csv"), quillory::testing::kPeopleCsv);
   std::set<std::string> beside;
