@@ -25,9 +25,7 @@
 #include "shell/gtk/page_origin.h"
 #include "shell/gtk/testing/chooser_rows.h"
 #include "shell/gtk/testing/file_drag.h"
-#include "shell/gtk/testing/test_services.h"
-#include "shell/gtk/testing/window_harness.h"
-#include "shell/gtk/testing/window_suite.h"
+#include "shell/gtk/testing/page_suite.h"
 #include "shell/posix_process_start.h"
 #include "shell/run_rescue.h"
 #include "shell/sha256_file.h"
@@ -127,13 +125,6 @@ class GatedTaskRunner final : public TaskRunner {
   JoiningTaskRunner runner_;
 };
 
-// The three people of the run's tests as people.fp5 in `files`.
-fs::path write_people(const TempFolder& files) {
-  const fs::path path = files / "people.fp5";
-  write_table_file(path, quillory::testing::people_spec());
-  return path;
-}
-
 // Every file of a folder by name, with its bytes.
 std::map<std::string, std::string> folder_files(const fs::path& folder) {
   std::map<std::string, std::string> files;
@@ -145,7 +136,7 @@ std::map<std::string, std::string> folder_files(const fs::path& folder) {
 
 // Watches the page from the start of every load: policy violations, script
 // errors, console errors and warnings, and calls of alert().
-constexpr const char* kWatcher = R"(
+constexpr const char* kFlowWatcher = R"(
   window.flowWatch = { violations: [], errors: [], alerts: 0 };
   document.addEventListener("securitypolicyviolation", (event) => {
     window.flowWatch.violations.push(
@@ -165,7 +156,7 @@ constexpr const char* kWatcher = R"(
 // out of the window or is cut by its box, the badges over the title, the
 // page scrolling sideways, the footer pushed out of view. (A wide table
 // scrolls inside its own box, on purpose.)
-constexpr const char* kLayoutProblems = R"(
+constexpr const char* kFlowLayoutProblems = R"(
   const problems = [];
   const width = document.documentElement.clientWidth;
   const height = document.documentElement.clientHeight;
@@ -197,30 +188,14 @@ constexpr const char* kLayoutProblems = R"(
 
 // One window for the whole suite, with the desktop's own process starter
 // (and so the recording xdg-open); the page is loaded afresh for every test.
-class PageFlowTest : public WindowSuite<PosixProcessStarter, GatedTaskRunner> {
+class PageFlowTest : public PageSuiteOf<PosixProcessStarter, GatedTaskRunner> {
  protected:
-  static void SetUpTestSuite() {
-    WindowSuite::SetUpTestSuite();
-    if (window_ == nullptr) return;
-    WebKitUserScript* watcher =
-        webkit_user_script_new(kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()),
-                                           watcher);
-    webkit_user_script_unref(watcher);
-  }
+  static void SetUpTestSuite() { set_up_suite(kFlowWatcher); }
 
   // The first screen of a freshly loaded page, in a window of the usual
   // size, with nothing scripted or recorded.
   void SetUp() override {
-    resize_to(960, 760);
-    webkit_web_view_reload(view());
-    ASSERT_TRUE(wait_for_load(view()));
-    ASSERT_EQ(wait_phase("idle"), "idle");
-    dialogs_->paths = {};
-    dialogs_->answers = {};
-    dialogs_->path_requests.clear();
-    dialogs_->questions.clear();
+    ASSERT_NO_FATAL_FAILURE(PageSuiteOf::SetUp());
     forget_opener_calls();
   }
 
@@ -232,44 +207,6 @@ class PageFlowTest : public WindowSuite<PosixProcessStarter, GatedTaskRunner> {
     EXPECT_EQ(watched["alerts"], 0);
     EXPECT_STREQ(webkit_web_view_get_uri(view()), kStartUri);
     tasks_->release();
-  }
-
-  // The phase the page shows once it is `want` or the error screen, or
-  // when `seconds` passed. An unexpected error screen is told in full.
-  static std::string wait_phase(const std::string& want, double seconds = 45) {
-    const json phase = page_json(R"(
-      const deadline = Date.now() + args.seconds * 1000;
-      const now = () => document.querySelector("main")?.dataset.phase ?? "";
-      while (now() !== args.want && now() !== "error" && Date.now() < deadline) {
-        await new Promise((done) => setTimeout(done, 20));
-      }
-      return JSON.stringify(now());)",
-                            {{"want", want}, {"seconds", seconds}});
-    if (phase == "error" && want != "error") {
-      ADD_FAILURE() << "error screen: " << text(".friendly-error").dump();
-    }
-    return phase.is_string() ? phase.get<std::string>() : "";
-  }
-
-  // The text of the first element that `selector` finds (null when none),
-  // or of all of them.
-  static json text(const std::string& selector) {
-    return page_json("return JSON.stringify(document.querySelector(args.s)?.textContent ?? null);",
-                {{"s", selector}});
-  }
-  static json texts(const std::string& selector) {
-    return page_json(R"(return JSON.stringify(
-                  [...document.querySelectorAll(args.s)].map((el) => el.textContent));)",
-                {{"s", selector}});
-  }
-
-  // A click as the page's own script gives it.
-  static void click(const std::string& selector) {
-    ASSERT_EQ(page_json(R"(const el = document.querySelector(args.s);
-                      el?.click(); return JSON.stringify(Boolean(el));)",
-                   {{"s", selector}}),
-              true)
-        << selector;
   }
 
   // The middle of an element on the screen, scrolled into view first.
@@ -308,25 +245,11 @@ class PageFlowTest : public WindowSuite<PosixProcessStarter, GatedTaskRunner> {
     ASSERT_EQ(run_tool({"xdotool", "key", "--clearmodifiers", key}), 0);
   }
 
-  static void resize_to(int width, int height) {
-    const Rect now = x_client_rect(xid());
-    if (now.width == width && now.height == height) return;
-    ASSERT_EQ(run_tool({"xdotool", "windowsize", std::to_string(xid()), std::to_string(width),
-                        std::to_string(height)}),
-              0);
-    ASSERT_TRUE(pump_until([&] {
-      const Rect client = x_client_rect(xid());
-      return client.width == width && client.height == height;
-    }, 10));
-    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-            return "null";)");
-  }
-
   // Keeps a picture of the window as shown, and checks what a user would
   // see broken on it.
   static void shot(const std::string& name) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(page_json(kLayoutProblems), json::array());
+    EXPECT_EQ(page_json(kFlowLayoutProblems), json::array());
     GdkPixbuf* picture = save_window_picture(view(), window(), kShots / (name + ".png"));
     ASSERT_NE(picture, nullptr);
     const Rect client = x_client_rect(xid());
@@ -348,22 +271,16 @@ class PageFlowTest : public WindowSuite<PosixProcessStarter, GatedTaskRunner> {
     EXPECT_EQ(run_tool(argv), 0) << screen << ": not all of these in " << seen;
   }
 
-  // Chooses `input` with the file picker, opened by a click on the zone.
+  // Chooses `input` with the file picker, opened by a click on the zone;
+  // the zone then shows it.
   static void choose(const fs::path& input) {
-    dialogs_->paths.push(input.string());
-    click("#dropzone");
-    ASSERT_EQ(wait_phase("chosen"), "chosen");
+    ASSERT_NO_FATAL_FAILURE(PageSuiteOf::choose(input));
     ASSERT_EQ(text("#dropzone .chosen"), input.string());
   }
   static void preview(const fs::path& input) {
     ASSERT_NO_FATAL_FAILURE(choose(input));
     click("#scan-btn");
     ASSERT_EQ(wait_phase("preview"), "preview");
-  }
-  // Exports into `folder` chosen with the folder picker.
-  static void export_into(const fs::path& folder) {
-    dialogs_->paths.push(folder.string());
-    click("#export-btn");
   }
 };
 
@@ -634,8 +551,7 @@ class PageDropTest : public PageFlowTest {
     if (zone) {
       EXPECT_EQ(end, "drop");
     }
-    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-                 return "null";)");
+    settle();
   }
 };
 

@@ -12,9 +12,7 @@
 
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
-#include "shell/gtk/testing/test_services.h"
-#include "shell/gtk/testing/window_harness.h"
-#include "shell/gtk/testing/window_suite.h"
+#include "shell/gtk/testing/page_suite.h"
 
 namespace quillory::shell::gtk {
 namespace {
@@ -37,62 +35,8 @@ constexpr const char* kOverride = "\xE2\x80\xAE";  // U+202E, right-to-left over
 const std::string kZoneName = std::string("Choose your FileMaker database file ") + kDash +
                               " press Enter to browse, or drag a file here";
 
-
-
-class PageReadingTest : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
+class PageReadingTest : public PageSuite {
  protected:
-  void SetUp() override {
-    resize_to(960, 760);
-    webkit_web_view_reload(view());
-    ASSERT_TRUE(wait_for_load(view()));
-    ASSERT_EQ(wait_phase("idle"), "idle");
-    dialogs_->paths = {};
-  }
-
-  static std::string wait_phase(const std::string& want, double seconds = 45) {
-    const json phase = page_json(R"(
-      const deadline = Date.now() + args.seconds * 1000;
-      const now = () => document.querySelector("main")?.dataset.phase ?? "";
-      while (now() !== args.want && now() !== "error" && Date.now() < deadline) {
-        await new Promise((done) => setTimeout(done, 20));
-      }
-      return JSON.stringify(now());)",
-                                 {{"want", want}, {"seconds", seconds}});
-    return phase.is_string() ? phase.get<std::string>() : "";
-  }
-
-  static json text(const std::string& selector) {
-    return page_json("return JSON.stringify(document.querySelector(args.s)?.textContent ?? null);",
-                     {{"s", selector}});
-  }
-
-  static void click(const std::string& selector) {
-    ASSERT_EQ(page_json(R"(const el = document.querySelector(args.s);
-                           el?.click(); return JSON.stringify(Boolean(el));)",
-                        {{"s", selector}}),
-              true)
-        << selector;
-  }
-
-  static void resize_to(int width, int height) {
-    const Rect now = x_client_rect(xid());
-    if (now.width == width && now.height == height) return;
-    ASSERT_EQ(run_tool({"xdotool", "windowsize", std::to_string(xid()), std::to_string(width),
-                        std::to_string(height)}),
-              0);
-    ASSERT_TRUE(pump_until([&] {
-      const Rect client = x_client_rect(xid());
-      return client.width == width && client.height == height;
-    }, 10));
-    settle();
-  }
-
-  // Two frames, so that what was changed is laid out and painted.
-  static void settle() {
-    page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-                 return "null";)");
-  }
-
   static void shot(const std::string& name) {
     settle();
     GdkPixbuf* picture = save_window_picture(view(), window(), kShots / (name + ".png"));
@@ -116,12 +60,6 @@ class PageReadingTest : public WindowSuite<RecordingStarter, JoiningTaskRunner> 
         quillory::testing::read_file(kOrderCheck) + "\nreturn await order_around_name(args);";
     EXPECT_EQ(page_json(check, {{"s", selector}, {"name", name}}), json::array())
         << selector;
-  }
-
-  static void choose(const fs::path& input) {
-    dialogs_->paths.push(input.string());
-    click("#dropzone");
-    ASSERT_EQ(wait_phase("chosen"), "chosen");
   }
 
   // A drop as the shell delivers it to the page.

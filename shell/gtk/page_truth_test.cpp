@@ -48,12 +48,6 @@ const std::string kMaybeProtected =
     "you know the password, opening the file in FileMaker and removing it would let this tool "
     "try again.";
 
-fs::path write_people(const TempFolder& files) {
-  const fs::path path = files / "people.fp5";
-  write_table_file(path, quillory::testing::people_spec());
-  return path;
-}
-
 std::vector<std::string> folder_listing(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {

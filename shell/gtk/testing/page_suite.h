@@ -10,23 +10,42 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "run/testing/table_files.h"
+#include "run/testing/temp_folder.h"
 #include "shell/gtk/testing/test_services.h"
 #include "shell/gtk/testing/window_harness.h"
 #include "shell/gtk/testing/window_suite.h"
 
 namespace quillory::shell::gtk::testing {
 
-class PageSuite : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
+// For the process starter and task runner a suite chooses; PageSuite below
+// is the usual pair. A suite with a watcher of its own sets up with
+// set_up_suite() and checks it in its own TearDown.
+template <typename Starter, typename Tasks>
+class PageSuiteOf : public WindowSuite<Starter, Tasks> {
+  using Base = WindowSuite<Starter, Tasks>;
+
  protected:
-  static void SetUpTestSuite() {
-    WindowSuite::SetUpTestSuite();
+  using Base::dialogs_;
+  using Base::page_json;
+  using Base::view;
+  using Base::window;
+  using Base::window_;
+  using Base::xid;
+
+  static void SetUpTestSuite() { set_up_suite(kWatcher); }
+
+  // The suite's window, with `watcher` run at the start of every load of
+  // the page.
+  static void set_up_suite(const char* watcher) {
+    Base::SetUpTestSuite();
     if (window_ == nullptr) return;
-    WebKitUserScript* watcher =
-        webkit_user_script_new(kWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    WebKitUserScript* script =
+        webkit_user_script_new(watcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()),
-                                           watcher);
-    webkit_user_script_unref(watcher);
+                                           script);
+    webkit_user_script_unref(script);
   }
 
   // The first screen of a freshly loaded page at the usual size, with no
@@ -97,8 +116,13 @@ class PageSuite : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
       const Rect client = x_client_rect(xid());
       return client.width == width && client.height == height;
     }, 10));
+    settle();
+  }
+
+  // Two frames, so that what was changed is laid out and painted.
+  static void settle() {
     page_json(R"(await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-            return "null";)");
+                 return "null";)");
   }
 
   // Pictures of the screen shown, at the usual size and at the smallest,
@@ -134,6 +158,13 @@ class PageSuite : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
     click("#export-btn");
   }
 
+  // The three people of the run's tests as people.fp5 in `files`.
+  static std::filesystem::path write_people(const quillory::testing::TempFolder& files) {
+    const std::filesystem::path path = files / "people.fp5";
+    quillory::testing::write_table_file(path, quillory::testing::people_spec());
+    return path;
+  }
+
  private:
   static constexpr const char* kWatcher = R"(
     window.pageWatch = { violations: [], errors: [] };
@@ -167,5 +198,9 @@ class PageSuite : public WindowSuite<RecordingStarter, JoiningTaskRunner> {
     if (footer.bottom > height + 0.5) problems.push("the footer is cut off");
     return JSON.stringify(problems);)";
 };
+
+// Processes the page starts only recorded, and a task runner that joins
+// its workers.
+using PageSuite = PageSuiteOf<RecordingStarter, JoiningTaskRunner>;
 
 }  // namespace quillory::shell::gtk::testing
