@@ -220,7 +220,7 @@ TEST_P(KilledRun, LeavesNothingHalfWritten) {
   fs::create_directories(tmp / "in");
   fs::create_directories(tmp / "alone");
   const fs::path input = tmp / "in" / "data.fp5";
-  write_table_file(input, run_spec(1, 30'000, 400));
+  write_table_file(input, run_spec(1, 30'000, 1'000));
   const auto whole = exports_alone(input, tmp / "alone");
   const std::map<std::string, std::string> key_of = {{"data.csv", "csv_path"},
                                                      {"data.xlsx", "xlsx_path"},
