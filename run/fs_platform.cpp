@@ -25,26 +25,6 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports what close said (a late write error shows here).
-  std::error_code close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? std::error_code{} : last_error();
-  }
-
- private:
-  int fd_;
-};
-
 // Reads into [data, data + room) until it is full or the file ends.
 std::expected<std::size_t, std::error_code> read_into(int fd, std::uint8_t* data,
                                                       std::size_t room) {
@@ -152,6 +132,15 @@ FileTime file_time(const struct statx_timestamp& t) {
 }
 
 }  // namespace
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code Descriptor::close() {
+  const int fd = std::exchange(fd_, -1);
+  return ::close(fd) == 0 ? std::error_code{} : last_error();
+}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {

@@ -18,6 +18,21 @@
 
 namespace quillory::platform {
 
+// An open file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  int get() const { return fd_; }
+  // Closes now and reports what close said (a late write error shows here).
+  std::error_code close();
+
+ private:
+  int fd_;
+};
+
 // Bytes read from a file, in one buffer of their own that is not
 // zero-filled first and is freed as a whole.
 class FileBytes {

@@ -18,19 +18,7 @@ std::string errno_text(int error) {
   return platform::system_error_text({error, std::system_category()});
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::Descriptor;
 
 // A folder keeps its own system error (reading it fails); anything else that
 // is not a regular file could block the read or never end.
