@@ -495,7 +495,7 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
       {"12-error-protected", samples_folder() / "CAKUNITS-unshuffled.FP5", kUnreadableTitle,
        locked, "Try a different file"},
       {"13-error-vanished", gone,
-       std::string("Sorry ") + kDash + " something went wrong on our side, and don't worry, I "
+       std::string("Sorry ") + kDash + " that file isn't there any more, and don't worry, I "
                                         "haven't touched your original.",
        "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: " +
            gone.string() + ").",
@@ -748,6 +748,9 @@ TEST_F(PageNamesTest, RefusesAnInputInsideTheWorkingFolderAndLeavesItAsItWas) {
     ASSERT_NO_FATAL_FAILURE(choose(chosen));
     click("#scan-btn");
     ASSERT_EQ(wait_phase("error"), "error");
+    EXPECT_EQ(text(".friendly-error h2"), std::string("Sorry ") + kDash +
+                                              " that file can't be read from where it is, and "
+                                              "don't worry, I haven't touched your original.");
     EXPECT_EQ(texts(".friendly-error p")[0],
               "In plain terms: the rescue tool couldn't start (" +
                   input_in_working_folder_text(chosen) + ").");

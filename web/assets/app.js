@@ -402,11 +402,23 @@ export function preview_unreadable(state, model) {
   return { ...state, phase: "error", preview: model };
 }
 
+// Refusals about where the chosen file is are not the program's fault.
+const INPUT_GONE_TITLE = "Sorry — that file isn't there any more, and don't worry, I haven't touched your original.";
+const INPUT_PLACE_TITLE =
+  "Sorry — that file can't be read from where it is, and don't worry, I haven't touched your original.";
+
+function input_refusal_title(text) {
+  if (text.startsWith("The chosen item no longer exists")) return INPUT_GONE_TITLE;
+  if (text.includes("is in Quillory's own working folder")) return INPUT_PLACE_TITLE;
+  return null;
+}
+
 export function preview_failed(state, text) {
   return {
     ...state,
     phase: "error",
     preview: null,
+    errorTitle: input_refusal_title(as_text(text)),
     errorMessage: `In plain terms: the rescue tool couldn't start (${text}).`,
   };
 }

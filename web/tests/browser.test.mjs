@@ -579,7 +579,7 @@ describe("preview", () => {
     await s.page.click("#scan-btn");
     await s.wait_phase("error");
     assert.deepEqual(await s.texts(".friendly-error h2, .friendly-error p"), [
-      "Sorry — something went wrong on our side, and don't worry, I haven't touched your original.",
+      "Sorry — that file isn't there any more, and don't worry, I haven't touched your original.",
       "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: C:\\old\\gone.fp5).",
       REASSURANCE,
     ]);

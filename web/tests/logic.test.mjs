@@ -637,8 +637,19 @@ describe("state transitions", () => {
       ...preview,
       phase: "error",
       preview: null,
+      errorTitle: "Sorry — that file isn't there any more, and don't worry, I haven't touched your original.",
       errorMessage: "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: C:\\old\\gone.fp5).",
     });
+    // Where the file lies is the user's to change, not a fault of the program.
+    for (const [text, title] of [
+      [
+        "“/home/a/.local/share/com.tollerby.quillory/preview-staging/x.fp5” is in Quillory's own working folder, which is emptied at the start of every run, so it can't be read from there.",
+        "Sorry — that file can't be read from where it is, and don't worry, I haven't touched your original.",
+      ],
+      ["Could not prepare the working folder: Input/output error (os error 5)", null],
+    ]) {
+      assert.equal(preview_failed(preview, text).errorTitle, title, text);
+    }
     assert.equal(
       export_failed(preview, "Could not write: disk full").errorMessage,
       "In plain terms: the export couldn't run (Could not write: disk full).",
