@@ -10,13 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "run/export_names.h"
 #include "run/fs_platform.h"
+#include "run/private_file.h"
 #include "run/processors.h"
 
 namespace quillory::testing_hooks {
 // Set only by tests, through run/testing/save_hooks.h: 0 follows the machine.
 unsigned export_threads = 0;
-extern bool unnamed_files_refused;
 extern std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder);
 }  // namespace quillory::testing_hooks
 
@@ -54,13 +55,10 @@ std::optional<std::filesystem::path> side_by_side_folder(std::span<const ExportJ
     std::filesystem::create_directories(parent, error);
     if (error) return std::nullopt;
   }
-  const std::filesystem::path folder = parent.empty() ? std::filesystem::path(".") : parent;
+  const std::filesystem::path folder = folder_of(jobs.front().target);
   const auto free = testing_hooks::export_free_space(folder);
   if (!free || *free < need) return std::nullopt;
-  if (testing_hooks::unnamed_files_refused || !platform::FreshFile::can_link_unnamed()) {
-    return std::nullopt;
-  }
-  if (!platform::FreshFile::create_unnamed(folder)) return std::nullopt;
+  if (!unnamed_files_usable() || !platform::FreshFile::create_unnamed(folder)) return std::nullopt;
   return folder;
 }
 

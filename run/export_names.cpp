@@ -40,6 +40,11 @@ std::optional<std::string> export_extension(const std::filesystem::path& path) {
   return extension;
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 std::filesystem::path numbered_name(const std::filesystem::path& target, unsigned n) {
   std::string name = export_stem(target);
   name += " (";
@@ -49,9 +54,7 @@ std::filesystem::path numbered_name(const std::filesystem::path& target, unsigne
     name += '.';
     name += *extension;
   }
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  return folder / name;
+  return folder_of(target) / name;
 }
 
 std::filesystem::path private_partial_path(const std::filesystem::path& final_path,

@@ -18,6 +18,9 @@ std::string export_stem(const std::filesystem::path& path);
 // such "." (or only a leading one) or that text is not valid UTF-8.
 std::optional<std::string> export_extension(const std::filesystem::path& path);
 
+// The folder a file at `path` lies in: its parent, or "." when it has none.
+std::filesystem::path folder_of(const std::filesystem::path& path);
+
 // "<stem> (n).<ext>", or "<stem> (n)" without extension, in the target's folder.
 std::filesystem::path numbered_name(const std::filesystem::path& target, unsigned n);
 

@@ -51,11 +51,6 @@ RunError every_name_taken(const std::filesystem::path& target) {
   return RunError::message(std::move(text));
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& target) {
-  std::filesystem::path folder = target.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 // Refuses an export that cannot fit, instead of filling the disk with it.
 std::optional<RunError> check_room(const std::filesystem::path& target, std::uint64_t size_floor) {
   if (size_floor == 0) return std::nullopt;

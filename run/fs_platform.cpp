@@ -25,22 +25,6 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-// Reads into [data, data + room) until it is full or the file ends.
-std::expected<std::size_t, std::error_code> read_into(int fd, std::uint8_t* data,
-                                                      std::size_t room) {
-  std::size_t got = 0;
-  while (got < room) {
-    const ssize_t n = ::read(fd, data + got, room - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 // Faults in [data, data + size) in one call: touching a fresh page at a time
@@ -133,6 +117,21 @@ FileTime file_time(const struct statx_timestamp& t) {
 
 }  // namespace
 
+std::expected<std::size_t, std::error_code> read_fully(int fd, void* data, std::size_t room) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  std::size_t got = 0;
+  while (got < room) {
+    const ssize_t n = ::read(fd, bytes + got, room - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 Descriptor::~Descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -190,13 +189,13 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
     result.capacity_ = capacity;
   }
   for (;;) {
-    const auto got = read_into(fd.get(), result.data_ + result.size_, capacity - result.size_);
+    const auto got = read_fully(fd.get(), result.data_ + result.size_, capacity - result.size_);
     if (!got) return std::unexpected(got.error());
     result.size_ += *got;
     if (result.size_ < capacity || capacity == limit) break;
     // Full but under the limit: see whether anything follows before growing.
     std::uint8_t probe = 0;
-    const auto more = read_into(fd.get(), &probe, 1);
+    const auto more = read_fully(fd.get(), &probe, 1);
     if (!more) return std::unexpected(more.error());
     if (*more == 0) break;
     const std::size_t grown = std::min(std::max(capacity * 2, capacity + 1), limit);

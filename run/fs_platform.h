@@ -33,6 +33,10 @@ class Descriptor {
   int fd_;
 };
 
+// Reads from `fd` into [data, data + room) until it is full or the file
+// ends, continuing short and interrupted reads; the count read.
+std::expected<std::size_t, std::error_code> read_fully(int fd, void* data, std::size_t room);
+
 // Bytes read from a file, in one buffer of their own that is not
 // zero-filled first and is freed as a whole.
 class FileBytes {

@@ -31,20 +31,19 @@ std::string random_tag() {
   return tag;
 }
 
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-  std::filesystem::path folder = path.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 }  // namespace
 
 std::filesystem::path spare_name(const std::filesystem::path& final_path) {
   return private_partial_path(final_path, random_tag());
 }
 
+bool unnamed_files_usable() {
+  return !testing_hooks::unnamed_files_refused && platform::FreshFile::can_link_unnamed();
+}
+
 std::expected<platform::FreshFile, std::error_code> create_private_file(
     const std::filesystem::path& final_path) {
-  if (!testing_hooks::unnamed_files_refused && platform::FreshFile::can_link_unnamed()) {
+  if (unnamed_files_usable()) {
     auto file = platform::FreshFile::create_unnamed(folder_of(final_path));
     if (file || !platform::FreshFile::unnamed_unsupported(file.error())) return file;
   }

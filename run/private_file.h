@@ -18,6 +18,10 @@ namespace quillory {
 std::expected<platform::FreshFile, std::error_code> create_private_file(
     const std::filesystem::path& final_path);
 
+// Whether files without a name can be made and given a name here (a test
+// may say no, to stand for a file system that keeps none).
+bool unnamed_files_usable();
+
 // A hidden name beside `final_path` that no run has used yet.
 std::filesystem::path spare_name(const std::filesystem::path& final_path);
 

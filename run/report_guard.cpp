@@ -1,8 +1,8 @@
 #include "run/report_guard.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "run/fs_platform.h"
 #include "run/path_text.h"
@@ -10,22 +10,12 @@
 namespace quillory {
 namespace {
 
-// What writing the report replaces: the file at its path. Its temporary
-// file is private to the run and replaces nothing.
-std::vector<platform::FileId> report_ids(const std::filesystem::path& report) {
-  std::vector<platform::FileId> ids;
-  if (const auto id = platform::file_id(report)) ids.push_back(*id);
-  return ids;
-}
+// What writing the report replaces: the file at its path, if any. Its
+// temporary file is private to the run and replaces nothing.
+using ReportId = std::optional<platform::FileId>;
 
-bool is_among(const std::vector<platform::FileId>& ids, const std::filesystem::path& path) {
-  if (ids.empty()) return false;
-  const auto id = platform::file_id(path);
-  if (!id) return false;
-  for (const platform::FileId& other : ids) {
-    if (other == *id) return true;
-  }
-  return false;
+bool is_same_file(const ReportId& report, const std::filesystem::path& path) {
+  return report && platform::file_id(path) == report;
 }
 
 RunError refusal(const std::filesystem::path& report, const std::filesystem::path& other,
@@ -43,26 +33,26 @@ RunError refusal(const std::filesystem::path& report, const std::filesystem::pat
 std::optional<RunError> refuse_report_over_sources(
     const std::filesystem::path& report, const std::filesystem::path& input,
     std::span<const std::filesystem::path> sources) {
-  const auto ids = report_ids(report);
+  const ReportId id = platform::file_id(report);
   constexpr std::string_view kWhy =
       ", which this run reads. Choose another path for the report; nothing was read or written.";
-  if (is_among(ids, input)) return refusal(report, input, kWhy);
+  if (is_same_file(id, input)) return refusal(report, input, kWhy);
   for (const std::filesystem::path& source : sources) {
-    if (is_among(ids, source)) return refusal(report, source, kWhy);
+    if (is_same_file(id, source)) return refusal(report, source, kWhy);
   }
   return std::nullopt;
 }
 
 std::optional<RunError> refuse_report_over_exports(const std::filesystem::path& report,
                                                    std::span<const FileReport> files) {
-  const auto ids = report_ids(report);
-  if (ids.empty()) return std::nullopt;
+  const ReportId id = platform::file_id(report);
+  if (!id) return std::nullopt;
   constexpr std::string_view kWhy =
       ", which this run has just saved. Choose another path for the report; the exports stay as "
       "saved.";
   std::optional<RunError> found;
   const auto check = [&](const std::optional<std::filesystem::path>& saved) {
-    if (!found && saved && is_among(ids, *saved)) found = refusal(report, *saved, kWhy);
+    if (!found && saved && is_same_file(id, *saved)) found = refusal(report, *saved, kWhy);
   };
   for (const FileReport& file : files) {
     for (const TableReport& table : file.tables) check(table.csv_path);

@@ -9,6 +9,7 @@
 
 #include "run/fs_platform.h"
 #include "shell/command_args.h"
+#include "shell/json_text.h"
 #include "shell/reveal.h"
 #include "shell/run_rescue.h"
 #include "shell/text_snippet.h"
@@ -54,8 +55,7 @@ CommandReply read_text_snippet_body(std::string_view name, std::string_view json
   auto text = read_text_snippet(args->path, args->maxChars, services.app_data);
   if (!text) return failed(text.error());
   // Moved, not copied: the text can be as large as the file.
-  return succeeded(nlohmann::json(std::move(*text))
-                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return succeeded(json_text(nlohmann::json(std::move(*text))));
 }
 
 struct Command {

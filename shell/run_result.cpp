@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_text.h"
 #include "shell/page_path_text.h"
 
 namespace quillory::shell {
@@ -17,15 +18,12 @@ std::string run_result_json(const RunResult& result) {
                      {"verified", record.verified}};
     if (record.skipped) integrity["skipped"] = *record.skipped;
   }
-  // The texts are valid UTF-8 already; replacing keeps a slip from throwing.
-  const auto dump = [](const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
+  const auto text = [](const Json& value) { return json_text(value); };
   // The export folder is a native path and crosses in the page's own form.
-  return "{\"exitCode\":" + dump(result.exitCode) + ",\"reportJson\":" + dump(result.reportJson) +
-         ",\"stderr\":" + dump(result.stderrText) + ",\"stdout\":" + dump(result.stdoutText) +
+  return "{\"exitCode\":" + text(result.exitCode) + ",\"reportJson\":" + text(result.reportJson) +
+         ",\"stderr\":" + text(result.stderrText) + ",\"stdout\":" + text(result.stdoutText) +
          ",\"exportDir\":" + page_text_json(result.exportDir) + ",\"integrity\":" +
-         dump(integrity) + (result.reportCopy ? ",\"reportCopy\":" + dump(*result.reportCopy) : "") +
+         text(integrity) + (result.reportCopy ? ",\"reportCopy\":" + text(*result.reportCopy) : "") +
          "}";
 }
 

@@ -8,6 +8,7 @@
 #include "shell/base64.h"
 #include "shell/box_fit.h"
 #include "shell/jpeg_encode.h"
+#include "shell/json_text.h"
 #include "shell/page_path_text.h"
 #include "shell/picture_decode.h"
 
@@ -63,18 +64,15 @@ std::expected<std::vector<Thumbnail>, std::string> make_thumbnails(
 }
 
 std::string thumbnails_json(std::span<const Thumbnail> thumbnails) {
-  using Json = nlohmann::json;
-  const auto dump = [](const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  };
   // The path and name are native and cross in the page's own form.
   std::string list = "[";
   for (const Thumbnail& thumbnail : thumbnails) {
     if (list.size() > 1) list += ',';
     list += "{\"sourcePath\":" + page_text_json(thumbnail.sourcePath) +
             ",\"name\":" + page_text_json(thumbnail.name) +
-            ",\"dataUrl\":" + dump(thumbnail.dataUrl) + ",\"width\":" + dump(thumbnail.width) +
-            ",\"height\":" + dump(thumbnail.height) + "}";
+            ",\"dataUrl\":" + json_text(nlohmann::json(thumbnail.dataUrl)) +
+            ",\"width\":" + std::to_string(thumbnail.width) +
+            ",\"height\":" + std::to_string(thumbnail.height) + "}";
   }
   return list + "]";
 }

@@ -28,21 +28,6 @@ std::expected<void, std::string> regular_file(const struct stat& info) {
   return {};
 }
 
-// Reads until `room` bytes arrived or the file ended; the count, or errno.
-std::expected<std::size_t, int> read_into(int fd, char* data, std::size_t room) {
-  std::size_t got = 0;
-  while (got < room) {
-    const ssize_t n = ::read(fd, data + got, room - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
@@ -63,15 +48,15 @@ std::expected<std::string, std::string> read_utf8_file(const std::filesystem::pa
   try {
     text.resize_and_overwrite(static_cast<std::size_t>(info.st_size),
                               [&](char* data, std::size_t size) {
-                                const auto got = read_into(fd.get(), data, size);
-                                if (!got) error = got.error();
+                                const auto got = platform::read_fully(fd.get(), data, size);
+                                if (!got) error = got.error().value();
                                 return got.value_or(0);
                               });
     // A file that grew since it was measured is read to its end.
     char more[65536];
     while (error == 0) {
-      const auto got = read_into(fd.get(), more, sizeof more);
-      if (!got) error = got.error();
+      const auto got = platform::read_fully(fd.get(), more, sizeof more);
+      if (!got) error = got.error().value();
       if (!got || *got == 0) break;
       text.append(more, *got);
     }
