@@ -484,7 +484,7 @@ std::map<std::string, std::string> entries_of(const fs::path& folder) {
 
 struct OrderCase {
   const char* label;
-  fixture::TableFileSpec (*spec)();
+  fixture::TableFileSpec (*make_layout)();
   void (*prepare)(const fs::path& out);
   std::uint64_t zip_limit = kZipMaxSizeOrOffset;
   std::error_code (*naming)(const fs::path& final_path) = nullptr;  // a failure of the naming
@@ -502,7 +502,7 @@ TEST_P(SideBySideOrInOrder, SameOutcomeAndSameFiles) {
   const testing::ScopedHook limit(testing_hooks::workbook_zip_limit, c.zip_limit);
   const testing::ScopedHook naming(testing_hooks::before_export_rename, c.naming);
   TempFolder tmp;
-  write_table_file(tmp / "t.fp5", c.spec());
+  write_table_file(tmp / "t.fp5", c.make_layout());
   std::vector<std::pair<FileOutcome, std::map<std::string, std::string>>> runs;
   for (const unsigned threads : {1u, 2u, 4u}) {
     const testing::ScopedHook hook(testing_hooks::export_threads, threads);
@@ -556,7 +556,7 @@ fixture::TableFileSpec shaped_spec(std::uint32_t fields, std::uint32_t records) 
 
 struct WorkbookLimitCase {
   const char* label;
-  fixture::TableFileSpec (*spec)();
+  fixture::TableFileSpec (*make_layout)();
   std::uint64_t zip_limit;
   std::string reason;
 };
@@ -571,7 +571,7 @@ TEST_P(WorkbookLimits, CostOnlyTheWorkbook) {
   const WorkbookLimitCase& c = GetParam();
   const testing::ScopedHook limit(testing_hooks::workbook_zip_limit, c.zip_limit);
   TempFolder tmp;
-  const fixture::TableFileSpec layout = c.spec();
+  const fixture::TableFileSpec layout = c.make_layout();
   write_table_file(tmp / "t.fp5", layout);
   const FileOutcome outcome = recover_file(tmp / "t.fp5", tmp / "out", std::nullopt);
   const RecoveredFile& file = recovered(outcome);

@@ -152,40 +152,6 @@ constexpr const char* kFlowWatcher = R"(
   window.alert = () => { window.flowWatch.alerts += 1; };
 )";
 
-// What a user would call broken on the screen shown: anything that sticks
-// out of the window or is cut by its box, the badges over the title, the
-// page scrolling sideways, the footer pushed out of view. (A wide table
-// scrolls inside its own box, on purpose.)
-constexpr const char* kFlowLayoutProblems = R"(
-  const problems = [];
-  const width = document.documentElement.clientWidth;
-  const height = document.documentElement.clientHeight;
-  const name = (el) => `${el.tagName.toLowerCase()}${el.id ? "#" + el.id : ""}` +
-    `${el.classList.length ? "." + [...el.classList].join(".") : ""} "${el.textContent.trim().slice(0, 40)}"`;
-  for (const el of document.querySelectorAll("#app *")) {
-    if (el.closest(".table-wrap")) continue;
-    const box = el.getBoundingClientRect();
-    if (box.width === 0 && box.height === 0) continue;
-    if (box.left < -0.5 || box.right > width + 0.5) problems.push(`${name(el)} sticks out sideways`);
-    const overflow = getComputedStyle(el).overflowX;
-    if ((overflow === "hidden" || overflow === "clip") && el.scrollWidth > el.clientWidth + 1) {
-      problems.push(`${name(el)} cuts its content`);
-    }
-  }
-  const main = document.querySelector("main");
-  if (main.scrollWidth > main.clientWidth + 1) problems.push("the main column scrolls sideways");
-  if (document.documentElement.scrollWidth > width + 1) problems.push("the page scrolls sideways");
-  const footer = document.querySelector(".app-footer").getBoundingClientRect();
-  if (footer.bottom > height + 0.5) problems.push("the footer is cut off");
-  const title = document.querySelector(".app-title").getBoundingClientRect();
-  for (const badge of document.querySelectorAll(".safe-badge")) {
-    const b = badge.getBoundingClientRect();
-    if (b.left < title.right && title.left < b.right && b.top < title.bottom && title.top < b.bottom) {
-      problems.push(`${name(badge)} overlaps the title`);
-    }
-  }
-  return JSON.stringify(problems);)";
-
 // One window for the whole suite, with the desktop's own process starter
 // (and so the recording xdg-open); the page is loaded afresh for every test.
 class PageFlowTest : public PageSuiteOf<PosixProcessStarter, GatedTaskRunner> {
@@ -249,7 +215,7 @@ class PageFlowTest : public PageSuiteOf<PosixProcessStarter, GatedTaskRunner> {
   // see broken on it.
   static void shot(const std::string& name) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(page_json(kFlowLayoutProblems), json::array());
+    EXPECT_EQ(page_json(kLayoutProblems), json::array());
     GdkPixbuf* picture = save_window_picture(view(), window(), kShots / (name + ".png"));
     ASSERT_NE(picture, nullptr);
     const Rect client = x_client_rect(xid());

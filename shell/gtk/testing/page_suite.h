@@ -165,6 +165,40 @@ class PageSuiteOf : public WindowSuite<Starter, Tasks> {
     return path;
   }
 
+  // What a user would call broken on the screen shown: anything that sticks
+  // out of the window or is cut by its box, the badges over the title, the
+  // page or its main column scrolling sideways, the footer pushed out of
+  // view. (A wide table scrolls inside its own box, on purpose.)
+  static constexpr const char* kLayoutProblems = R"(
+  const problems = [];
+  const width = document.documentElement.clientWidth;
+  const height = document.documentElement.clientHeight;
+  const name = (el) => `${el.tagName.toLowerCase()}${el.id ? "#" + el.id : ""}` +
+    `${el.classList.length ? "." + [...el.classList].join(".") : ""} "${el.textContent.trim().slice(0, 40)}"`;
+  for (const el of document.querySelectorAll("#app *")) {
+    if (el.closest(".table-wrap")) continue;
+    const box = el.getBoundingClientRect();
+    if (box.width === 0 && box.height === 0) continue;
+    if (box.left < -0.5 || box.right > width + 0.5) problems.push(`${name(el)} sticks out sideways`);
+    const overflow = getComputedStyle(el).overflowX;
+    if ((overflow === "hidden" || overflow === "clip") && el.scrollWidth > el.clientWidth + 1) {
+      problems.push(`${name(el)} cuts its content`);
+    }
+  }
+  const main = document.querySelector("main");
+  if (main.scrollWidth > main.clientWidth + 1) problems.push("the main column scrolls sideways");
+  if (document.documentElement.scrollWidth > width + 1) problems.push("the page scrolls sideways");
+  const footer = document.querySelector(".app-footer").getBoundingClientRect();
+  if (footer.bottom > height + 0.5) problems.push("the footer is cut off");
+  const title = document.querySelector(".app-title").getBoundingClientRect();
+  for (const badge of document.querySelectorAll(".safe-badge")) {
+    const b = badge.getBoundingClientRect();
+    if (b.left < title.right && title.left < b.right && b.top < title.bottom && title.top < b.bottom) {
+      problems.push(`${name(badge)} overlaps the title`);
+    }
+  }
+  return JSON.stringify(problems);)";
+
  private:
   static constexpr const char* kWatcher = R"(
     window.pageWatch = { violations: [], errors: [] };
@@ -175,28 +209,6 @@ class PageSuiteOf : public WindowSuite<Starter, Tasks> {
                             (event) => window.pageWatch.errors.push(`unhandled: ${event.reason}`));
   )";
 
-  // Anything outside the window or cut by its own box (a wide table scrolls
-  // in its box, on purpose), the page scrolling sideways, the footer pushed
-  // out of view.
-  static constexpr const char* kLayoutProblems = R"(
-    const problems = [];
-    const width = document.documentElement.clientWidth;
-    const height = document.documentElement.clientHeight;
-    const name = (el) => `${el.tagName.toLowerCase()}.${[...el.classList].join(".")}`;
-    for (const el of document.querySelectorAll("#app *")) {
-      if (el.closest(".table-wrap")) continue;
-      const box = el.getBoundingClientRect();
-      if (box.width === 0 && box.height === 0) continue;
-      if (box.left < -0.5 || box.right > width + 0.5) problems.push(`${name(el)} sticks out sideways`);
-      const overflow = getComputedStyle(el).overflowX;
-      if ((overflow === "hidden" || overflow === "clip") && el.scrollWidth > el.clientWidth + 1) {
-        problems.push(`${name(el)} cuts its content`);
-      }
-    }
-    if (document.documentElement.scrollWidth > width + 1) problems.push("the page scrolls sideways");
-    const footer = document.querySelector(".app-footer").getBoundingClientRect();
-    if (footer.bottom > height + 0.5) problems.push("the footer is cut off");
-    return JSON.stringify(problems);)";
 };
 
 // Processes the page starts only recorded, and a task runner that joins
