@@ -557,8 +557,8 @@ function name_html(name) {
   return `<bdi>${e(name)}</bdi>`;
 }
 
-function name_items(names) {
-  return `<ul class="highlights">${names.map((name) => `<li>${name_html(name)}</li>`).join("")}</ul>`;
+function name_items(names, kind = "") {
+  return `<ul class="highlights${kind ? ` ${kind}` : ""}">${names.map((name) => `<li>${name_html(name)}</li>`).join("")}</ul>`;
 }
 
 // A sentence that holds names, escaped, with each occurrence of the given
@@ -834,7 +834,7 @@ export function render_done(state) {
   const changed =
     check === "changed" ? `<p class="warning-note">${e(checksum_changed_line(state.exportIntegrity, "export"))}</p>` : "";
   const saved = as_list(state.savedFiles);
-  const files = saved.length > 0 ? `<ul class="highlights saved-files">${saved.map((name) => `<li>${name_html(name)}</li>`).join("")}</ul>` : "";
+  const files = saved.length > 0 ? name_items(saved, "saved-files") : "";
   // A file the report says failed makes the export partial, with or without
   // the run's own line.
   const partial = Boolean(state.partialNote) || as_list(state.failureReasons).length > 0;
