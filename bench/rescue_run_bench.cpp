@@ -1,7 +1,9 @@
 // Times `quillory-gui --rescue-run` exporting a large generated file, as a
 // whole process, beside the floor any export has to pay: reading the input
 // (`cat` to /dev/null) and writing as many bytes as the export wrote (`dd
-// bs=1M` from /dev/zero into a new file). Both run on every core and pinned
+// bs=1M` from /dev/zero into a new file). Since every export is flushed to the
+// disk before it gets its name, the same write flushed (`dd conv=fdatasync`)
+// is the disk's own share of that and is shown beside it. Both run on every core and pinned
 // to two (`taskset -c 0,1`), interleaved round by round so that a busy
 // moment of the machine hits both alike; min and median are reported.
 //
@@ -127,6 +129,7 @@ struct Series {
   std::vector<double> baseline_s;  // read + write
   std::vector<double> read_s;
   std::vector<double> write_s;
+  std::vector<double> synced_write_s;
   long peak_kib = 0;
 };
 
@@ -151,6 +154,8 @@ void print_series(const Setup& setup, const Series& s, double input_bytes) {
               median(s.read_s));
   std::printf("  dd bs=1M of output size   %8.3f s  %8.3f s\n", minimum(s.write_s),
               median(s.write_s));
+  std::printf("  dd conv=fdatasync, same   %8.3f s  %8.3f s   (the disk's cost of the flush)\n",
+              minimum(s.synced_write_s), median(s.synced_write_s));
   std::printf("  baseline (cat + dd)       %8.3f s  %8.3f s\n", minimum(s.baseline_s),
               median(s.baseline_s));
   std::printf("  export / baseline         %8.2f x  %8.2f x   (target <= 4)\n",
@@ -234,6 +239,13 @@ int main(int argc, char** argv) {
                                                       "count=" + std::to_string(output_bytes)}),
                                   quiet);
         fs::remove(copy);
+        const Timed synced = timed(
+            with_prefix(setup, {"/bin/dd", "if=/dev/zero", "of=copy.bin", "bs=1M",
+                                "iflag=count_bytes", "conv=fdatasync",
+                                "count=" + std::to_string(output_bytes)}),
+            quiet);
+        fs::remove(copy);
+        s.synced_write_s.push_back(synced.seconds);
         s.read_s.push_back(read.seconds);
         s.write_s.push_back(write.seconds);
         s.baseline_s.push_back(read.seconds + write.seconds);

@@ -96,11 +96,28 @@ std::optional<RunError> make_parent(const std::filesystem::path& target) {
   return std::nullopt;
 }
 
-// Gives the written file the free name `number`, or the next free one when
-// someone takes that name first, then closes it.
+// A folder whose file system has no way to give a file a name without
+// risking whatever another program puts there at the same moment.
+RunError unsafe_folder(const std::filesystem::path& final_path) {
+  std::string text = path_display_text(final_path);
+  text += ": not saved: this folder cannot be saved into safely, because its file system offers "
+          "no way to give a file its name without the risk of replacing another file.";
+  return RunError::message(std::move(text));
+}
+
+RunError naming_failed(std::filesystem::path final_path, const std::error_code& error) {
+  if (platform::refused_by_file_system(error)) return unsafe_folder(final_path);
+  return RunError::io(std::move(final_path), error);
+}
+
+// Puts the written file on the disk, then gives it the free name `number`,
+// or the next free one when someone takes that name first.
 std::expected<std::filesystem::path, RunError> move_into_place(const std::filesystem::path& target,
                                                                unsigned number, FileSink& sink) {
   std::filesystem::path final_path = candidate(target, number);
+  if (const std::error_code error = sink.finish()) {
+    return std::unexpected(RunError::io(std::move(final_path), error));
+  }
   for (;;) {
     std::error_code error;
     if (testing_hooks::before_export_rename != nullptr) {
@@ -108,14 +125,14 @@ std::expected<std::filesystem::path, RunError> move_into_place(const std::filesy
     }
     if (!error) error = sink.file().name_no_replace(final_path);
     if (!error) break;
-    if (error != std::errc::file_exists) return std::unexpected(RunError::io(std::move(final_path), error));
+    if (error != std::errc::file_exists) return std::unexpected(naming_failed(std::move(final_path), error));
     // Someone took the name after it was found free: the next one then.
     const std::optional<unsigned> next = first_free(target, number + 1);
     if (!next) return std::unexpected(every_name_taken(target));
     number = *next;
     final_path = candidate(target, number);
   }
-  if (const std::error_code error = sink.close()) {
+  if (const std::error_code error = sink.settle()) {
     return std::unexpected(RunError::io(std::move(final_path), error));
   }
   return final_path;
@@ -182,11 +199,18 @@ std::optional<RunError> replace_file_whole(const std::filesystem::path& path,
   auto sink = private_sink(path);
   if (!sink) return std::move(sink.error());
   sink->write(bytes);
-  if (const std::error_code error = sink->error()) return RunError::io(path, error);
-  if (const std::error_code error = sink->file().name_replacing(path, spare_name(path))) {
-    return RunError::io(path, error);
+  // A report that replaces another is read by no one the old one was kept
+  // from. A file system that keeps no permissions of its own refuses to set
+  // them; the report is saved all the same.
+  if (const auto mode = platform::permission_bits(path); mode && !sink->error()) {
+    const std::error_code error = sink->file().set_mode(*mode);
+    if (error && !platform::refused_by_file_system(error)) return RunError::io(path, error);
   }
-  if (const std::error_code error = sink->close()) return RunError::io(path, error);
+  if (const std::error_code error = sink->finish()) return RunError::io(path, error);
+  if (const std::error_code error = sink->file().name_replacing(path, spare_name(path))) {
+    return naming_failed(path, error);
+  }
+  if (const std::error_code error = sink->settle()) return RunError::io(path, error);
   return std::nullopt;
 }
 

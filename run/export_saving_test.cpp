@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -567,6 +568,31 @@ TEST_P(Replace, FolderAtThePathFailsTheRenameAndKeepsTheFolder) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(run_error_text(*failed), (out / "r.json").string() + ": Is a directory (os error 21)");
   EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"r.json"});
+}
+
+
+// A replaced report keeps the permission bits of the one it replaces, so a
+// report kept private stays private; a new one gets the usual bits.
+TEST_P(Replace, KeepsThePermissionsOfTheReportItReplaces) {
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused,
+                                   GetParam().unnamed_refused);
+  const ::mode_t mask = ::umask(022);
+  for (const unsigned bits : {0600u, 0640u, 0604u, 0400u, 0664u}) {
+    TempFolder out;
+    write_file(out / "r.json", "older");
+    ::chmod((out / "r.json").c_str(), bits);
+    EXPECT_FALSE(replace_file_whole(out / "r.json", "newer"));
+    EXPECT_EQ(read_file(out / "r.json"), "newer");
+    struct stat info {};
+    ::stat((out / "r.json").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, bits) << std::oct << bits;
+  }
+  TempFolder out;
+  EXPECT_FALSE(replace_file_whole(out / "r.json", "first"));
+  struct stat info {};
+  ::stat((out / "r.json").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ::umask(mask);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Replace, ::testing::ValuesIn(kModes),

@@ -20,9 +20,8 @@ bool FileSink::patch(std::uint64_t offset, std::string_view bytes) {
   return !error_;
 }
 
-std::error_code FileSink::close() {
-  const std::error_code closed = file_.close();
-  if (!error_) error_ = closed;
+std::error_code FileSink::finish() {
+  if (!error_) error_ = file_.finish();
   return error_;
 }
 

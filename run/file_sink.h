@@ -16,8 +16,11 @@ class FileSink final : public ByteSink {
   bool write(std::string_view bytes) override;
   bool patch(std::uint64_t offset, std::string_view bytes) override;
 
-  // Closes the file; the first error of a write, a patch or the close.
-  std::error_code close();
+  // Puts the file on the disk before it is named; the first error of a
+  // write, a patch or the flush.
+  std::error_code finish();
+  // After the name is given: the file's close and its folder's sync.
+  std::error_code settle() { return file_.settle(); }
   // The first error of a write or a patch so far.
   std::error_code error() const { return error_; }
   platform::FreshFile& file() { return file_; }

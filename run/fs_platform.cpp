@@ -271,7 +271,52 @@ std::error_code link_descriptor(int fd, const std::filesystem::path& path) {
   return {};
 }
 
+// A sync refused because the file system has no such thing to do.
+bool sync_unsupported(int error) {
+  return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+std::error_code sync_data(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (sync_unsupported(errno)) return {};
+    return last_error();
+  }
+  return {};
+}
+
+std::filesystem::path folder_holding(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
+
+std::error_code FreshFile::set_mode(unsigned mode) {
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return last_error();
+  return {};
+}
+
+std::error_code FreshFile::finish() {
+  struct stat own {};
+  if (::fstat(fd_, &own) != 0) return last_error();
+  device_ = static_cast<std::uint64_t>(own.st_dev);
+  inode_ = static_cast<std::uint64_t>(own.st_ino);
+  if (const auto error = sync_data(fd_)) return error;
+  if (!own_name_.empty()) {
+    if (::close(std::exchange(fd_, -1)) != 0) return last_error();
+    return {};
+  }
+  // Closing a second descriptor makes a network or FUSE file system flush
+  // the file and report a late error now, while the file has no name.
+  const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return last_error();
+  if (::close(copy) != 0) return last_error();
+  return {};
+}
 
 std::error_code FreshFile::name_no_replace(const std::filesystem::path& path) {
   if (own_name_.empty()) {
@@ -286,21 +331,37 @@ std::error_code FreshFile::name_no_replace(const std::filesystem::path& path) {
 
 std::error_code FreshFile::name_replacing(const std::filesystem::path& path,
                                           const std::filesystem::path& spare) {
+  const std::error_code error = name_no_replace(path);
+  if (error != std::errc::file_exists) return error;
   if (own_name_.empty()) {
-    const std::error_code error = name_no_replace(path);
-    if (error != std::errc::file_exists) return error;
     if (const auto linked = link_descriptor(fd_, spare)) return linked;
-    if (::rename(spare.c_str(), path.c_str()) != 0) {
-      const std::error_code failed = last_error();
-      ::unlink(spare.c_str());
-      return failed;
-    }
-  } else {
-    if (::rename(own_name_.c_str(), path.c_str()) != 0) return last_error();
-    own_name_.clear();
+    own_name_ = spare;  // removed again by the destructor if anything fails now
+    if (::close(std::exchange(fd_, -1)) != 0) return last_error();
   }
+  if (::rename(own_name_.c_str(), path.c_str()) != 0) return last_error();
+  own_name_.clear();
   given_name_ = path;
   return {};
+}
+
+std::error_code FreshFile::settle() {
+  if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0) {
+    const std::error_code error = last_error();
+    take_name_back();
+    return error;
+  }
+  // The file itself is whole on the disk by now, so a folder that fails to
+  // sync keeps it under its name; the save is still reported as failed.
+  return sync_folder(folder_holding(given_name_));
+}
+
+void FreshFile::take_name_back() {
+  struct stat there {};
+  if (given_name_.empty() || ::lstat(given_name_.c_str(), &there) != 0) return;
+  if (static_cast<std::uint64_t>(there.st_dev) == device_ &&
+      static_cast<std::uint64_t>(there.st_ino) == inode_) {
+    ::unlink(given_name_.c_str());
+  }
 }
 
 FreshFile::~FreshFile() {
@@ -314,20 +375,10 @@ std::error_code FreshFile::write_at(std::uint64_t offset, std::string_view bytes
   return write_fully(fd_, bytes, offset);
 }
 
-std::error_code FreshFile::close() {
-  const int fd = std::exchange(fd_, -1);
-  if (fd < 0) return {};
-  struct stat own {};
-  const bool named = !given_name_.empty() && ::fstat(fd, &own) == 0;
-  if (::close(fd) == 0) return {};
-  const std::error_code error = last_error();
-  struct stat there {};
-  // Only while the name still holds this very file: it is ours to take back.
-  if (named && ::lstat(given_name_.c_str(), &there) == 0 && there.st_dev == own.st_dev &&
-      there.st_ino == own.st_ino) {
-    ::unlink(given_name_.c_str());
-  }
-  return error;
+bool refused_by_file_system(const std::error_code& error) {
+  return error == std::errc::operation_not_permitted || error == std::errc::not_supported ||
+         error == std::errc::operation_not_supported || error == std::errc::function_not_supported ||
+         error == std::errc::invalid_argument;
 }
 
 std::error_code rename_no_replace(const std::filesystem::path& from,
@@ -337,7 +388,9 @@ std::error_code rename_no_replace(const std::filesystem::path& from,
   // Refusals of the flag itself (an older kernel, a network or FUSE file
   // system); every other error is the rename's own.
   if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-    return move_by_link(from, to);
+    const std::error_code linked = move_by_link(from, to);
+    if (linked && refused_by_file_system(linked)) return move_by_claim(from, to);
+    return linked;
   }
   return {error, std::system_category()};
 }
@@ -346,6 +399,53 @@ std::error_code move_by_link(const std::filesystem::path& from, const std::files
   if (::link(from.c_str(), to.c_str()) != 0) return last_error();
   ::unlink(from.c_str());
   return {};
+}
+
+std::error_code move_by_claim(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return last_error();
+  struct stat claim {};
+  const bool known = ::fstat(fd, &claim) == 0;
+  if (::close(fd) != 0 || !known) {
+    const std::error_code error = last_error();
+    ::unlink(to.c_str());
+    return error;
+  }
+  // Only our own empty claim may be replaced: anything else found there
+  // now is left alone and the name counts as taken.
+  struct stat there {};
+  if (::lstat(to.c_str(), &there) != 0 || !same_file(there, claim)) {
+    return std::make_error_code(std::errc::file_exists);
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const std::error_code error = last_error();
+    if (::lstat(to.c_str(), &there) == 0 && same_file(there, claim) && there.st_size == 0) {
+      ::unlink(to.c_str());
+    }
+    return error;
+  }
+  return {};
+}
+
+std::error_code sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that may be written but not read cannot be opened to sync it;
+  // its names reach the disk as the file system schedules them.
+  if (fd < 0) return errno == EACCES ? std::error_code{} : last_error();
+  std::error_code error;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (!sync_unsupported(errno)) error = last_error();
+    break;
+  }
+  ::close(fd);
+  return error;
+}
+
+std::optional<unsigned> permission_bits(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<unsigned>(info.st_mode & 0777);
 }
 
 std::optional<FileId> file_id(const std::filesystem::path& path) {

@@ -68,9 +68,10 @@ std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem
 // A new file, open for writing in pieces, that no other program or run can
 // reach until it is given its name: either a file without a name, or one
 // made under a name nothing held before (never through a link, never over
-// an entry). Giving it its name never replaces anything but, for the
-// report, the file at that one path. Dropped before it got its name, it
-// leaves nothing behind.
+// an entry). It is on the disk before it gets its name: finish() flushes it
+// and surfaces every write error while it is still private. Giving it its
+// name never replaces anything but, for the report, the file at that one
+// path. Dropped before it got its name, it leaves nothing behind.
 class FreshFile {
  public:
   // A file without a name in `folder`. Fails where the file system keeps no
@@ -100,30 +101,45 @@ class FreshFile {
   std::error_code append(std::string_view bytes);
   // Overwrites bytes at `offset` from the start; the end stays where it is.
   std::error_code write_at(std::uint64_t offset, std::string_view bytes);
+  // Gives the file these permission bits.
+  std::error_code set_mode(unsigned mode);
+  // Puts the bytes on the disk and lets the file system report what it
+  // could not write, as a network or FUSE file system does only when a file
+  // is flushed or closed. A file under a name of its own is closed here; an
+  // unnamed one stays open, since it is named through its descriptor.
+  // Called once, after the last write and before the file is named.
+  std::error_code finish();
   // Gives the file the name `path` only while nothing is there: any entry,
   // a dangling link included, gives EEXIST and stays as it is.
   std::error_code name_no_replace(const std::filesystem::path& path);
   // Gives the file the name `path`, replacing a file there (not a folder).
-  // An unnamed file passes through `spare`, a name nothing holds, for the
-  // instant of the replacing rename.
+  // The file is closed before anything is replaced, so that a late error
+  // leaves what was there as it was; an unnamed file passes through `spare`,
+  // a name nothing holds, for that.
   std::error_code name_replacing(const std::filesystem::path& path,
                                  const std::filesystem::path& spare);
-  // Closes now and reports what close said. A late write error reported
-  // there takes the name given back again, so no half-written file stays
-  // under it.
-  std::error_code close();
+  // After the name is given: closes the file if still open and syncs its
+  // folder so that the name survives a power cut too. An error takes the
+  // name back again while it still holds this very file, so that no file
+  // that may not be whole on the disk stays under it.
+  std::error_code settle();
 
  private:
   explicit FreshFile(int fd, std::filesystem::path own_name = {})
       : fd_(fd), own_name_(std::move(own_name)) {}
+  // The name given back after a failure, while it still holds this file.
+  void take_name_back();
   int fd_ = -1;
   std::filesystem::path own_name_;    // the name it was made under, until it moves
   std::filesystem::path given_name_;  // the name it was given
+  std::uint64_t device_ = 0;          // the file's identity, taken by finish()
+  std::uint64_t inode_ = 0;
 };
 
 // Moves `from` to `to` only while nothing is at `to`: any entry there, a
 // dangling link included, gives EEXIST and stays as it is. Where the file
-// system cannot rename that way, falls back to move_by_link.
+// system cannot rename that way, falls back to move_by_link, and where it
+// keeps no hard links either, to move_by_claim.
 std::error_code rename_no_replace(const std::filesystem::path& from,
                                   const std::filesystem::path& to);
 
@@ -131,6 +147,26 @@ std::error_code rename_no_replace(const std::filesystem::path& from,
 // an existing entry. A failure to unlink `from` afterwards is ignored, since
 // the file is in place by then.
 std::error_code move_by_link(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// For a file system with neither the no-replace rename nor hard links: an
+// empty file is made at `to` only while nothing is there (EEXIST otherwise),
+// and `from` is renamed over that claim of our own, which is all it
+// replaces. A run stopped between the two leaves the empty claim at `to`
+// and `from` as it was.
+std::error_code move_by_claim(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Syncs the folder `folder`, so that the names made in it are on the disk.
+// A file system that cannot sync folders counts as done.
+std::error_code sync_folder(const std::filesystem::path& folder);
+
+// True when `error` says the file system does not do what was asked at all
+// (a way of naming a file, setting permissions), rather than that the name
+// or the disk failed.
+bool refused_by_file_system(const std::error_code& error);
+
+// The permission bits of the file at `path`, not following a link; nothing
+// when there is no file or it cannot be read.
+std::optional<unsigned> permission_bits(const std::filesystem::path& path);
 
 // What makes two paths the same file: device and inode.
 struct FileId {

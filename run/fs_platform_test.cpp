@@ -27,7 +27,7 @@ void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.label; }
 
 class NoReplace : public ::testing::TestWithParam<std::tuple<TargetCase, Move>> {};
 
-// The rename and its fallback behave alike: whatever entry is at the target
+// The rename and its fallbacks behave alike: whatever entry is at the target
 // stays as it was, and the file to move stays where it is.
 TEST_P(NoReplace, MovesOnlyOntoAFreeName) {
   const auto& [c, move] = GetParam();
@@ -60,10 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                        false},
             TargetCase{"empty_folder", [](const fs::path& to) { fs::create_directory(to); },
                        false}),
-        ::testing::Values(&platform::rename_no_replace, &platform::move_by_link)),
+        ::testing::Values(&platform::rename_no_replace, &platform::move_by_link,
+                          &platform::move_by_claim)),
     [](const auto& tc) {
+      const Move move = std::get<1>(tc.param);
       return std::string(std::get<0>(tc.param).label) +
-             (std::get<1>(tc.param) == &platform::move_by_link ? "_by_link" : "_by_rename");
+             (move == &platform::move_by_link    ? "_by_link"
+              : move == &platform::move_by_claim ? "_by_claim"
+                                                 : "_by_rename");
     });
 
 TEST(NoReplace, TakenFileKeepsItsBytes) {
@@ -142,6 +146,7 @@ TEST(UnnamedFile, NamedOnlyWhenAskedAndNeverOverAnEntry) {
   auto file = platform::FreshFile::create_unnamed(tmp.path());
   ASSERT_TRUE(file) << file.error().message();
   EXPECT_FALSE(file->append("made ahead"));
+  EXPECT_FALSE(file->finish());
   EXPECT_TRUE(folder_names(tmp.path()).empty());
 
   write_file(tmp / "stale", "stale");
@@ -151,14 +156,15 @@ TEST(UnnamedFile, NamedOnlyWhenAskedAndNeverOverAnEntry) {
   EXPECT_EQ(file->name_no_replace(tmp / "folder"), std::errc::file_exists);
   EXPECT_TRUE(fs::is_empty(tmp / "folder"));
   EXPECT_FALSE(file->name_no_replace(tmp / "mine"));
-  EXPECT_FALSE(file->close());
+  EXPECT_FALSE(file->settle());
   EXPECT_EQ(read_file(tmp / "mine"), "made ahead");
 
-  // Closed without a name, it is gone.
-  auto dropped = platform::FreshFile::create_unnamed(tmp.path());
-  ASSERT_TRUE(dropped);
-  EXPECT_FALSE(dropped->append("dropped"));
-  EXPECT_FALSE(dropped->close());
+  // Dropped without a name, it is gone.
+  {
+    auto dropped = platform::FreshFile::create_unnamed(tmp.path());
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(dropped->append("dropped"));
+  }
   EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"folder", "mine", "stale"}));
 }
 
@@ -184,9 +190,10 @@ TEST(NewFile, MadeOnlyWhereNothingIsAndGoneUnlessMoved) {
     auto moved = platform::FreshFile::create_new(tmp / ".y.partial");
     ASSERT_TRUE(moved);
     EXPECT_FALSE(moved->append("whole"));
+    EXPECT_FALSE(moved->finish());
     EXPECT_EQ(moved->name_no_replace(tmp / "taken"), std::errc::file_exists);
     EXPECT_FALSE(moved->name_no_replace(tmp / "y"));
-    EXPECT_FALSE(moved->close());
+    EXPECT_FALSE(moved->settle());
   }
   EXPECT_EQ(read_file(tmp / "y"), "whole");
   EXPECT_EQ(folder_names(tmp.path()), (std::set<std::string>{"link", "taken", "y"}));

@@ -11,7 +11,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           libgdk-pixbuf-2.0-dev libturbojpeg0-dev libbrotli-dev brotli
           # window and page tests
           xvfb xauth xdotool imagemagick openbox at-spi2-core python3-pyatspi dbus-x11
-          chromium strace fonts-noto-color-emoji)
+          chromium strace fonts-noto-color-emoji
+          # saving onto real disks: ext4 and exFAT images, FUSE folders
+          e2fsprogs exfatprogs exfat-fuse fuse3 libfuse3-dev)
 # Node.js usually comes with the machine (with npm); Debian's when it does not.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
