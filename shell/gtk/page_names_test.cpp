@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/testing/table_files.h"
@@ -44,13 +45,26 @@ std::vector<std::string> strings(const json& texts) {
 
 class PageNamesTest : public testing::PageSuite {
  protected:
-  static void show_export_list() {
-    page_json(R"(document.querySelector(".export-card").scrollIntoView({ block: "start" });
-                 return "null";)");
-  }
-  static void show_saved_files() {
-    page_json(R"(document.querySelector(".saved-files").scrollIntoView({ block: "start" });
-                 return "null";)");
+  // Pictures at the usual and the smallest size with `selector` scrolled
+  // to the top at each (a long page moves it when the width changes), each
+  // checked for anything cut off or sticking out.
+  static void shots_at(const std::string& selector, const std::string& name) {
+    for (const auto& [width, height] : {std::pair{960, 760}, std::pair{720, 560}}) {
+      const std::string size = std::to_string(width) + "x" + std::to_string(height);
+      SCOPED_TRACE(name + " at " + size);
+      resize_to(width, height);
+      page_json(R"(document.querySelector(args.s).scrollIntoView({ block: "start" });
+                   return "null";)",
+                {{"s", selector}});
+      settle();
+      EXPECT_EQ(page_json(kLayoutProblems), json::array());
+      GdkPixbuf* picture =
+          testing::save_window_picture(view(), window(), kShots / (name + "-" + size + ".png"));
+      ASSERT_NE(picture, nullptr);
+      EXPECT_GT(testing::sampled_colours(picture), 20u) << "looks blank";
+      g_object_unref(picture);
+    }
+    resize_to(960, 760);
   }
 
   // Previews `input`, exports it into a new folder and checks that the
@@ -61,15 +75,13 @@ class PageNamesTest : public testing::PageSuite {
     EXPECT_NO_FATAL_FAILURE(preview(input));
     EXPECT_EQ(text(".export-card .hint"), hint);
     const std::vector<std::string> listed = strings(texts(".export-card .export-files li"));
-    show_export_list();
-    shots(kShots, shot + "-preview");
+    shots_at(".export-card", shot + "-preview");
 
     export_into(out);
     EXPECT_EQ(wait_phase("done"), "done");
     const std::vector<std::string> saved = strings(texts(".saved-files li"));
     EXPECT_EQ(folder_listing(out), sorted(saved));
-    show_saved_files();
-    shots(kShots, shot + "-done");
+    shots_at(".done-card", shot + "-done");
     click("[data-action=reset]");
     EXPECT_EQ(wait_phase("idle"), "idle");
     return listed;

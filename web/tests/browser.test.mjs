@@ -279,13 +279,14 @@ describe("first screen", () => {
     await s.finish();
   });
 
-  test("the page loads exactly its six files", async () => {
+  test("the page loads exactly its seven files", async () => {
     const s = await Session.open();
     const asked = server.requests.filter((request) => request.path !== "/favicon.ico").map((request) => request.path);
     assert.deepEqual([...new Set(asked)].sort(), [
       "/",
       "/assets/app.css",
       "/assets/app.js",
+      "/assets/export-names.js",
       "/assets/shell-dialog.js",
       "/assets/shell-events.js",
       "/assets/shell-invoke.js",
