@@ -47,7 +47,7 @@ TEST(AppContextTest, EmbedsEachPageFileCompressed) {
       on_disk.insert("/" + entry.path().lexically_relative(kPageRoot).generic_string());
     }
   }
-  EXPECT_EQ(on_disk.size(), 6u);
+  EXPECT_EQ(on_disk.size(), 7u);
   EXPECT_EQ(context->page_files.size(), on_disk.size());
   for (const std::string& path : on_disk) {
     SCOPED_TRACE(path);

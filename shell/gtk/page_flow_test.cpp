@@ -305,7 +305,7 @@ TEST_F(PageFlowTest, ChoosesPreviewsExportsAsTheCommandLineAndShowsTheFolder) {
                          "Species prey", "Author", "Host plant", "Notes:"}));
   EXPECT_EQ(page_json(R"(return JSON.stringify(document.querySelectorAll(".preview-section tbody tr").length);)"), 5);
   EXPECT_EQ(texts(".export-card li"), json::array({"Catalogue.csv", "Catalogue.xlsx", "Catalogue.json",
-                                                   "Catalogue.SCHEMA.txt"}));
+                                                   "Catalogue.SCHEMA.txt", "recovery-report.json"}));
   shot("04-preview-top");
   show(".table-wrap");
   shot("05-preview-table");

@@ -123,8 +123,8 @@ TEST_F(WindowTest, ServesEachEmbeddedFileWithItsTypeAndThePolicyHeader) {
   std::set<std::string> paths;
   for (const web::EmbeddedFile& file : context_->page_files) paths.insert(std::string(file.path));
   EXPECT_EQ(paths, (std::set<std::string>{"/index.html", "/assets/app.css", "/assets/app.js",
-                                          "/assets/shell-dialog.js", "/assets/shell-events.js",
-                                          "/assets/shell-invoke.js"}));
+                                          "/assets/export-names.js", "/assets/shell-dialog.js",
+                                          "/assets/shell-events.js", "/assets/shell-invoke.js"}));
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const json served = page_json(R"(

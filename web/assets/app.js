@@ -4,6 +4,8 @@
 // Importing this module does nothing; it starts the page only inside the
 // window (a document with #app), so Node can test everything below.
 
+import { base_name, predicted_export_files, shown_export_items } from "./export-names.js";
+
 // ---------------------------------------------------------------------------
 // Text helpers
 
@@ -41,11 +43,7 @@ function as_record(value) {
   return value !== null && typeof value === "object" ? value : {};
 }
 
-// The text after the last slash or backslash; the whole text without one.
-export function base_name(path) {
-  const text = as_text(path);
-  return text.slice(Math.max(text.lastIndexOf("/"), text.lastIndexOf("\\")) + 1);
-}
+export { base_name };
 
 // "PEOPLE.FP5" → "PEOPLE", ".fp5" → "", "notes." and "notes" stay.
 export function strip_last_extension(name) {
@@ -172,15 +170,9 @@ function table_section(table) {
   return { title, kind: "table", columns, rows, note };
 }
 
-function predicted_exports(firstEntry, tableCount) {
-  const source = as_text(firstEntry.source_path);
-  const stem = source === "" ? "your database" : strip_last_extension(base_name(source));
-  const csv = tableCount === 1 ? `${stem}.csv` : `${stem}.table1.csv … ${stem}.table${tableCount}.csv`;
-  return [csv, `${stem}.xlsx`, `${stem}.json`, `${stem}.SCHEMA.txt`];
-}
-
-// The adapter of this product's recovery report.
-export function adapt_report(report, runResult) {
+// The adapter of this product's recovery report. `inputPath` is the page's
+// own (lossless) path of the input, when it has one.
+export function adapt_report(report, runResult, inputPath = null) {
   const run = as_record(runResult);
   const extra = as_text(run.stderr) + as_text(run.stdout);
   const files = as_list(as_record(report).files).map(as_record);
@@ -226,6 +218,11 @@ export function adapt_report(report, runResult) {
     `Read ${who}: ${R} ${recordsWord} across ${T} ${tablesWord}, ${F} ${fieldsWord}.` +
     (unread > 0 ? ` ${unread} file(s) could not be read — details below.` : "");
 
+  // A report of an export names what it wrote; a preview's predicts it.
+  const exportFiles =
+    artefactPaths.length > 0
+      ? artefactPaths.map((path) => ({ kind: "", name: base_name(path) }))
+      : predicted_export_files(report, inputPath);
   return {
     ok: true,
     headline,
@@ -238,7 +235,9 @@ export function adapt_report(report, runResult) {
     integrity: notes.filter((note) => !is_damage_note(note)),
     warnings,
     limitations: recovered.flatMap((entry) => as_list(entry.limitations).map(as_text)),
-    exportPreview: artefactPaths.length > 0 ? artefactPaths.map(base_name) : predicted_exports(first, T),
+    exportPreview: artefactPaths.length > 0 ? exportFiles.map((file) => file.name) : shown_export_items(exportFiles),
+    exportNames: exportFiles.map((file) => file.name),
+    exportSources: recovered.length,
     artefactPaths,
     snippetPath: null,
     friendlyError: null,
@@ -263,13 +262,13 @@ function parse_report(text) {
 
 // Throws an Error with the failure text when the manifest names a report
 // kind that has no adapter.
-export function build_preview_model(manifest, runResult) {
+export function build_preview_model(manifest, runResult, inputPath = null) {
   const page = as_record(manifest);
   const report = parse_report(as_record(runResult).reportJson);
   const kind = as_text(page.reportKind);
   const adapter = ADAPTERS.get(kind);
   if (!adapter) throw new Error(`no adapter registered for reportKind "${kind}"`);
-  const model = adapter(report, runResult);
+  const model = adapter(report, runResult, inputPath);
   const line = integrity_line(runResult);
   const integrity = line === null ? [...model.integrity] : [line, ...model.integrity];
   const limitations = [...model.limitations];
@@ -753,6 +752,21 @@ export function render_proof(manifest, result) {
   );
 }
 
+function export_list_hint(model) {
+  const sources = as_count(model.exportSources);
+  return sources > 1 ? `Exporting these ${sources} files will write:` : "Exporting this file will write:";
+}
+
+// The names an export will write; a long run of one kind is its first and
+// last name with how many it stands for.
+function export_items(items) {
+  const item = (entry) =>
+    typeof entry === "object" && entry !== null
+      ? `${name_html(entry.first)} … ${name_html(entry.last)} ${e(`(${entry.count} files)`)}`
+      : name_html(entry);
+  return `<ul class="highlights export-files">${items.map((entry) => `<li>${item(entry)}</li>`).join("")}</ul>`;
+}
+
 export function render_preview(manifest, state) {
   const model = as_record(state.preview);
   const integrity = as_list(model.integrity);
@@ -808,8 +822,8 @@ export function render_preview(manifest, state) {
     `<section class="card export-card">` +
     `<p class="step-label">Step 3</p>` +
     `<h2>Export your recovered data</h2>` +
-    `<p class="hint">Exporting this file will write:</p>` +
-    name_items(as_list(model.exportPreview)) +
+    `<p class="hint">${e(export_list_hint(model))}</p>` +
+    export_items(as_list(model.exportPreview)) +
     `<div class="actions">` +
     `<button type="button" id="export-btn" class="btn btn-gold">Export to a folder…</button>` +
     reset_button() +
@@ -995,7 +1009,7 @@ export function start_page({ document, window, manifest, shell }) {
         phase: "preview",
         overwriteConfirmed: false,
       });
-      model = build_preview_model(manifest, reply);
+      model = build_preview_model(manifest, reply, state.inputPath);
     } catch (failure) {
       set(preview_failed(state, failure_text(failure)));
       return;

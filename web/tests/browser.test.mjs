@@ -279,13 +279,14 @@ describe("first screen", () => {
     await s.finish();
   });
 
-  test("the page loads exactly its six files", async () => {
+  test("the page loads exactly its seven files", async () => {
     const s = await Session.open();
     const asked = server.requests.filter((request) => request.path !== "/favicon.ico").map((request) => request.path);
     assert.deepEqual([...new Set(asked)].sort(), [
       "/",
       "/assets/app.css",
       "/assets/app.js",
+      "/assets/export-names.js",
       "/assets/shell-dialog.js",
       "/assets/shell-events.js",
       "/assets/shell-invoke.js",
@@ -544,7 +545,7 @@ describe("preview", () => {
     assert.deepEqual(await s.texts(".preview-section .hint"), ["Showing the first 5 of 120 records"]);
     assert.deepEqual(await s.texts(".proof-data h3, .proof-data .proof-intro"), [manifest.visualProof.title, manifest.visualProof.intro]);
     assert.equal(await s.text(".card:not(.preview-card):not(.export-card):not(.integrity-card) h2"), "What this tool can't do yet");
-    assert.deepEqual(await s.texts(".export-card .highlights li"), ["PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt"]);
+    assert.deepEqual(await s.texts(".export-card .highlights li"), ["PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt", "recovery-report.json"]);
     assert.equal(await s.text(".export-card .step-label"), "Step 3");
     assert.equal(await s.text("#export-btn"), "Export to a folder…");
     assert.deepEqual(await s.texts('[data-action="reset"]'), ["Preview another file", "Preview another file"]);

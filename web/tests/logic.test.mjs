@@ -209,7 +209,7 @@ describe("adapt_report: the PEOPLE.FP5 example", () => {
       },
     ]));
   test("predicted export names", () =>
-    assert.deepEqual(model.exportPreview, ["PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt"]));
+    assert.deepEqual(model.exportPreview, ["PEOPLE.csv", "PEOPLE.xlsx", "PEOPLE.json", "PEOPLE.SCHEMA.txt", "recovery-report.json"]));
   test("the rest", () => {
     assert.equal(model.ok, true);
     assert.deepEqual(model.integrity, PEOPLE_NOTES);
@@ -279,14 +279,14 @@ describe("adapt_report: counts, words and notes", () => {
     assert.deepEqual(model.sections[0].items, ["1 table, 3 fields, 120 records read"]);
   });
 
-  test("two tables predict one csv range", () => {
+  test("two tables predict a csv file each", () => {
     const model = adapt([
       entry({
         source_path: "C:\\Data\\X.fp5",
         tables: [people_table({ name: "one" }), people_table({ name: "two", record_count: 3 })],
       }),
     ]);
-    assert.deepEqual(model.exportPreview, ["X.table1.csv … X.table2.csv", "X.xlsx", "X.json", "X.SCHEMA.txt"]);
+    assert.deepEqual(model.exportPreview, ["X.table1.csv", "X.table2.csv", "X.xlsx", "X.json", "X.SCHEMA.txt", "recovery-report.json"]);
     assert.equal(model.headline, "Read “X.fp5”: 123 records across 2 tables, 6 fields.");
     assert.deepEqual(
       model.tallies.map((tally) => [tally.label, tally.value]),
@@ -296,11 +296,13 @@ describe("adapt_report: counts, words and notes", () => {
     assert.equal(model.sections[2].note, "All 3 records.");
   });
 
+  // The run's stem: a leading point alone does not start an extension, and
+  // a source without a name gives the fallback stem.
   const stems = [
-    ["C:\\old\\.fp5", [".csv", ".xlsx", ".json", ".SCHEMA.txt"]],
-    ["/srv/data/archive.2001.fp3", ["archive.2001.csv", "archive.2001.xlsx", "archive.2001.json", "archive.2001.SCHEMA.txt"]],
-    ["NOEXT", ["NOEXT.csv", "NOEXT.xlsx", "NOEXT.json", "NOEXT.SCHEMA.txt"]],
-    [null, ["your database.csv", "your database.xlsx", "your database.json", "your database.SCHEMA.txt"]],
+    ["C:\\old\\.fp5", [".fp5.csv", ".fp5.xlsx", ".fp5.json", ".fp5.SCHEMA.txt", "recovery-report.json"]],
+    ["/srv/data/archive.2001.fp3", ["archive.2001.csv", "archive.2001.xlsx", "archive.2001.json", "archive.2001.SCHEMA.txt", "recovery-report.json"]],
+    ["NOEXT", ["NOEXT.csv", "NOEXT.xlsx", "NOEXT.json", "NOEXT.SCHEMA.txt", "recovery-report.json"]],
+    [null, ["recovered.csv", "recovered.xlsx", "recovered.json", "recovered.SCHEMA.txt", "recovery-report.json"]],
   ];
   for (const [source, expected] of stems) {
     test(`predicted names from ${JSON.stringify(source)}`, () => {
@@ -334,7 +336,8 @@ describe("adapt_report: counts, words and notes", () => {
     );
     assert.deepEqual(model.integrity, [...PEOPLE_NOTES, "c note"]);
     assert.deepEqual(model.limitations, [PREVIEW_LIMITATION, PREVIEW_LIMITATION], "repeats are kept");
-    assert.deepEqual(model.exportPreview[0], "a.table1.csv … a.table2.csv");
+    assert.deepEqual(model.exportPreview, ["a.csv", "c.csv", "a.xlsx", "c.xlsx", "a.json", "c.json", "a.SCHEMA.txt", "c.SCHEMA.txt", "recovery-report.json"]);
+    assert.equal(model.exportSources, 2);
   });
 
   test("one of two files read", () => {
@@ -355,7 +358,7 @@ describe("adapt_report: counts, words and notes", () => {
     assert.equal(model.ok, true);
     assert.equal(model.headline, "Read “”: 0 records across 2 tables, 2 fields.");
     assert.deepEqual(model.sections[1], { title: "Table", kind: "list", items: ["A", ""], note: "0 records in this table." });
-    assert.deepEqual(model.exportPreview, ["your database.table1.csv … your database.table2.csv", "your database.xlsx", "your database.json", "your database.SCHEMA.txt"]);
+    assert.deepEqual(model.exportPreview, ["recovered.table1.csv", "recovered.table2.csv", "recovered.xlsx", "recovered.json", "recovered.SCHEMA.txt", "recovery-report.json"]);
   });
 });
 

@@ -1,17 +1,28 @@
 // Reports written by the built program from the real sample files, turned
 // into preview models and screens by the page's logic.
 //
-// Environment: QUILLORY_GUI (the built program), QUILLORY_SAMPLES_DIR and
-// QUILLORY_REQUIRE_SAMPLES ("1": a missing folder fails instead of skipping).
+// Environment: QUILLORY_GUI (the built program), QUILLORY_SAMPLES_DIR,
+// QUILLORY_REQUIRE_SAMPLES ("1": a missing folder fails instead of skipping)
+// and QUILLORY_DEMO_MAKER (the fixture builder's demo database writer).
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 
-import { build_preview_model, escape_html, integrity_line, render_page } from "../assets/app.js";
+import { build_preview_model, escape_html, integrity_line, render_page, saved_file_names } from "../assets/app.js";
 import { page_manifest } from "./support/manifest.mjs";
 import { FAILURE_TITLE, SENTENCES } from "./support/texts.mjs";
 
@@ -137,7 +148,7 @@ describe("previews of the samples", () => {
       assert.equal(table.rows.length, Math.min(5, c.counts[2]));
       assert.deepEqual(table.rows[0].slice(0, 4), c.first);
       assert.equal(table.note, c.note);
-      assert.deepEqual(model.exportPreview, preview_names(c.stem));
+      assert.deepEqual(model.exportPreview, [...preview_names(c.stem), "recovery-report.json"]);
       assert.equal(model.integrity[0], integrity_line(reply));
       assert.match(model.integrity[0], /^Your original is untouched — checksum verified \(SHA-256 [0-9a-f]{12}… /);
       for (const limitation of manifest.limitations) assert.ok(model.limitations.includes(limitation));
@@ -214,4 +225,154 @@ describe("previews of files made here", () => {
       assert.equal(model.friendlyError.why, c.why);
     });
   }
+});
+
+describe("the names a preview promises are the names an export writes", () => {
+  const maker = process.env.QUILLORY_DEMO_MAKER ?? "";
+
+  // A path of raw bytes as the page holds it: UTF-8 as it is, each byte of
+  // an invalid sequence as the lone surrogate U+DC00 + byte.
+  function page_text(bytes) {
+    let text = "";
+    for (let at = 0; at < bytes.length; ) {
+      const width = utf8_width(bytes, at);
+      if (width === 0) {
+        text += String.fromCharCode(0xdc00 + bytes[at]);
+        at += 1;
+      } else {
+        text += bytes.subarray(at, at + width).toString("utf8");
+        at += width;
+      }
+    }
+    return text;
+  }
+  function utf8_width(bytes, at) {
+    const decoder = new TextDecoder("utf-8", { fatal: true });
+    for (const width of [1, 2, 3, 4]) {
+      if (at + width > bytes.length) return 0;
+      try {
+        decoder.decode(bytes.subarray(at, at + width));
+        return width;
+      } catch {
+        // a longer sequence, or none
+      }
+    }
+    return 0;
+  }
+
+  // Runs the program with an input given as bytes, through the shell, as
+  // Node hands a child only UTF-8 arguments.
+  let runs = 0;
+  function run_bytes(input, { exportDir = null } = {}) {
+    const dir = path.join(work, `names-${++runs}`);
+    mkdirSync(dir);
+    const report = path.join(dir, "recovery-report.json");
+    const args = ["--report", report, "--export-dir", exportDir ?? path.join(dir, "exports")];
+    if (exportDir === null) args.push("--preview-rows", "5");
+    const octal = [...input].map((byte) => `\\0${byte.toString(8).padStart(3, "0")}`).join("");
+    const child = spawnSync(
+      "/bin/sh",
+      ["-c", 'input=$(printf %b "$1"); shift; exec "$0" --rescue-run --input "$input" "$@"', program, octal, ...args],
+      { encoding: "utf8" },
+    );
+    assert.equal(child.error, undefined, `could not start ${program}`);
+    return {
+      exitCode: child.status,
+      reportJson: existsSync(report) ? readFileSync(report, "utf8") : "",
+      stderr: child.stderr,
+      stdout: child.stdout,
+      exportDir: "",
+      integrity: null,
+    };
+  }
+
+  // The names in a folder, shown as the page shows a name.
+  function names_in(folder) {
+    const decoder = new TextDecoder();
+    return readdirSync(Buffer.from(folder), { encoding: "buffer" }).map((name) => decoder.decode(name));
+  }
+
+  // Previews the input, exports it into an empty folder and holds the
+  // prediction against the files written there, the report's copy aside
+  // (the window keeps it; the run alone does not write it).
+  function check(input) {
+    const preview = run_bytes(input);
+    const model = build_preview_model(manifest, preview, page_text(input));
+    const predicted = model.exportNames ?? [];
+    const out = path.join(work, `out-${runs}`);
+    mkdirSync(out);
+    const exported = run_bytes(input, { exportDir: out });
+    const written = names_in(out);
+    const [copy] = predicted.slice(-1);
+    const exports = predicted.slice(0, -1);
+    assert.deepEqual([...written].sort(), [...exports].sort(), preview.stderr + exported.stderr);
+    // In the order the run saved them, as the done screen lists them.
+    assert.deepEqual(saved_file_names(JSON.parse(exported.reportJson || "{}"), null), exports);
+    if (predicted.length > 0) {
+      assert.match(copy, /^recovery-report( \(\d+\))?\.json$/);
+      assert.ok(!written.includes(copy), `${copy} is taken by an export`);
+    }
+    return predicted;
+  }
+
+  const demo = () => {
+    const file = path.join(work, "demo.fp5");
+    if (!existsSync(file)) {
+      const made = spawnSync(maker, [file]);
+      assert.equal(made.status, 0, `could not make the demo database with ${maker}`);
+    }
+    return file;
+  };
+  const place = (folder, name) => {
+    const target = Buffer.concat([Buffer.from(`${folder}/`), Buffer.from(name, "latin1")]);
+    copyFileSync(demo(), target);
+    return target;
+  };
+  function maker_missing(t) {
+    if (program_missing(t)) return true;
+    if (maker !== "" && existsSync(maker)) return false;
+    t.skip("QUILLORY_DEMO_MAKER does not name the fixture builder");
+    return true;
+  }
+
+  // Each name as bytes (latin1 here means one byte per character).
+  const single = [
+    ["a Latin-1 name", "Caf\xE9 M\xFCller.fp5", ["recovered.csv", "recovered.xlsx", "recovered.json", "recovered.SCHEMA.txt"]],
+    ["a MacRoman name", "Kontakte Br\x9A.FP5", ["recovered.csv", "recovered.xlsx", "recovered.json", "recovered.SCHEMA.txt"]],
+    ["a UTF-8 name", "Caf\xC3\xA9.fp5", ["Café.csv", "Café.xlsx", "Café.json", "Café.SCHEMA.txt"]],
+    ["a name with points", "v1.2.final.fp3", ["v1.2.final.csv", "v1.2.final.xlsx", "v1.2.final.json", "v1.2.final.SCHEMA.txt"]],
+    ["a name that takes the report's", "recovery-report.fp5", ["recovery-report.csv", "recovery-report.xlsx", "recovery-report.json", "recovery-report.SCHEMA.txt"]],
+  ];
+  for (const [name, file, expected] of single) {
+    test(name, (t) => {
+      if (maker_missing(t)) return;
+      const folder = path.join(work, `single-${name.replaceAll(" ", "-")}`);
+      mkdirSync(folder);
+      const predicted = check(place(folder, file));
+      assert.deepEqual(predicted.slice(0, -1), expected);
+    });
+  }
+
+  test("a folder of several files", (t) => {
+    if (maker_missing(t)) return;
+    const folder = path.join(work, "Archiv 1999.fp5");
+    mkdirSync(folder);
+    for (const name of ["a.fp3", "a.FP5", "a (2).fp5", "Caf\xE9.fp5", "M\xFCller.fp5", "recovery-report.fp5", "x.v2.fp3"]) {
+      place(folder, name);
+    }
+    for (let i = 1; i <= 5; i++) place(folder, `Tabelle-0${i}.fp5`);
+    writeFileSync(path.join(folder, "broken.fp5"), "FMP");
+    writeFileSync(path.join(folder, "notes.txt"), "not a database");
+    const predicted = check(Buffer.from(folder));
+    assert.equal(predicted.length, 12 * 4 + 1);
+    assert.equal(predicted.at(-1), "recovery-report (2).json");
+  });
+
+  test("each sample and the samples folder", (t) => {
+    if (samples_missing(t)) return;
+    for (const name of readdirSync(samples).filter((file) => file !== "README.md")) {
+      check(Buffer.from(path.join(samples, name)));
+    }
+    assert.equal(check(Buffer.from(samples)).length, 4 * 4 + 1);
+  });
 });
