@@ -507,12 +507,13 @@ const SYSTEM_CAUSES = [
 export function size_words(bytes, round = Math.ceil) {
   const [unit, scale] = bytes >= 1e9 ? ["GB", 1e9] : ["MB", 1e6];
   const tenths = round((bytes / scale) * 10) / 10;
-  return `${Number(tenths.toFixed(1))} ${unit}`;
+  // A no-break space, so the figure and its unit stay on one line.
+  return `${Number(tenths.toFixed(1))}\u00A0${unit}`;
 }
 
 function free_words(bytes) {
   if (bytes === 0) return "no room left";
-  if (bytes < 1e5) return "less than 0.1 MB free";
+  if (bytes < 1e5) return "less than 0.1\u00A0MB free";
   return `only ${size_words(bytes, Math.floor)} free`;
 }
 
