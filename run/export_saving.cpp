@@ -1,5 +1,6 @@
 #include "run/export_saving.h"
 
+#include <system_error>
 #include <utility>
 
 #include "run/export_names.h"
@@ -14,6 +15,8 @@ namespace quillory::testing_hooks {
 std::error_code (*before_export_rename)(const std::filesystem::path& final_path) = nullptr;
 std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder) =
     platform::free_space;
+bool (*export_folder_read_only)(const std::filesystem::path& folder) =
+    platform::read_only_file_system;
 }  // namespace quillory::testing_hooks
 
 namespace quillory {
@@ -57,6 +60,11 @@ std::optional<RunError> check_room(const std::filesystem::path& target, std::uin
   const std::filesystem::path folder = folder_of(target);
   const auto free = testing_hooks::export_free_space(folder);
   if (!free || *free >= size_floor) return std::nullopt;
+  // A disk that can only be read is said to be so, not to be short of room:
+  // more room would not help.
+  if (testing_hooks::export_folder_read_only(folder)) {
+    return RunError::io(target, std::make_error_code(std::errc::read_only_file_system));
+  }
   std::string text = path_display_text(target);
   text += ": not saved: this export needs at least ";
   text += std::to_string(size_floor);

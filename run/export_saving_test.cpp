@@ -327,6 +327,25 @@ TEST_P(Room, ExportThatCannotFitIsRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(folder_names(out.path()).empty());
 }
 
+// A read-only disk short of room is told as read-only: room would not help.
+TEST(Room, ReadOnlyDiskIsSaidBeforeAnyRoom) {
+  TempFolder out;
+  const testing::ScopedHook room(testing_hooks::export_free_space, &a_megabyte_free);
+  const testing::ScopedHook read_only(testing_hooks::export_folder_read_only,
+                                      +[](const fs::path&) { return true; });
+  const auto produce = [](ByteSink& sink) -> std::optional<std::string> {
+    sink.write("bytes");
+    return std::nullopt;
+  };
+  const auto refused = save_export_stream(out / "data.csv", produce, 1'000'001);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(run_error_text(refused.error()),
+            (out / "data.csv").string() + ": Read-only file system (os error 30)");
+  EXPECT_TRUE(folder_names(out.path()).empty());
+  // With room enough, the write itself has the last word.
+  EXPECT_TRUE(save_export_stream(out / "data.csv", produce, 1'000'000));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Room,
     ::testing::Values(RoomCase{"fits_exactly", &a_megabyte_free, 1'000'000, true},

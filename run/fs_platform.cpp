@@ -464,6 +464,11 @@ std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) {
   return blocks * block_size;
 }
 
+bool read_only_file_system(const std::filesystem::path& folder) {
+  struct statvfs info {};
+  return ::statvfs(folder.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
 std::optional<FileSnapshot> take_snapshot(const std::filesystem::path& path) {
   struct statx info {};
   if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT,

@@ -183,6 +183,10 @@ std::optional<FileId> file_id(const std::filesystem::path& path);
 // `folder`; nothing when it cannot be asked.
 std::optional<std::uint64_t> free_space(const std::filesystem::path& folder);
 
+// True when the file system that holds `folder` is mounted read-only; false
+// also when it cannot be asked.
+bool read_only_file_system(const std::filesystem::path& folder);
+
 struct FileTime {
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;

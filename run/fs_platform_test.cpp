@@ -205,6 +205,8 @@ TEST(FreeSpace, KnownForAFolderAndAbsentForNone) {
   ASSERT_TRUE(free);
   EXPECT_GT(*free, 0u);
   EXPECT_FALSE(platform::free_space(tmp / "gone"));
+  EXPECT_FALSE(platform::read_only_file_system(tmp.path()));
+  EXPECT_FALSE(platform::read_only_file_system(tmp / "gone"));
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // The seams of export saving that only tests set: a call between the
 // free-name check and the naming (to take a name at exactly that moment, or
 // to make the naming fail with the error it returns), the free-space
-// figure, the workbook's size limit, how many exports are made at once (0
-// follows the machine), and a file system without unnamed files. Each is
-// set for one scope and put back afterwards.
+// figure, whether the folder's disk is read-only, the workbook's size
+// limit, how many exports are made at once (0 follows the machine), and a
+// file system without unnamed files. Each is set for one scope and put back
+// afterwards.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 namespace quillory::testing_hooks {
 extern std::error_code (*before_export_rename)(const std::filesystem::path& final_path);
 extern std::optional<std::uint64_t> (*export_free_space)(const std::filesystem::path& folder);
+extern bool (*export_folder_read_only)(const std::filesystem::path& folder);
 extern std::uint64_t workbook_zip_limit;
 extern unsigned export_threads;
 extern bool unnamed_files_refused;

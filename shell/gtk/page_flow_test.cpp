@@ -455,6 +455,8 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
     const char* shot;
     fs::path input;
     std::string heading, why, button;
+    // Only a checksum that was taken and matched says "exactly as it was".
+    std::string reassurance = kReassurance;
   } cases[] = {
       {"11-error-newer-family", samples_folder() / "data.fp7", kUnreadableTitle, newer,
        "Try a different file"},
@@ -465,7 +467,8 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
                                         "haven't touched your original.",
        "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: " +
            gone.string() + ").",
-       "Start over"},
+       "Start over",
+       std::string("This tool only reads your original ") + kDash + " nothing was written to it."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shot);
@@ -473,7 +476,7 @@ TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {
     click("#scan-btn");
     ASSERT_EQ(wait_phase("error"), "error");
     EXPECT_EQ(texts(".friendly-error[role=alert] h2"), json::array({c.heading}));
-    EXPECT_EQ(texts(".friendly-error p"), json::array({c.why, kReassurance}));
+    EXPECT_EQ(texts(".friendly-error p"), json::array({c.why, c.reassurance}));
     EXPECT_EQ(texts("[data-action=reset]"), json::array({c.button}));
     shot(c.shot);
     if (c.input == gone) {

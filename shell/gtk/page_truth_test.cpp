@@ -272,10 +272,11 @@ TEST_F(PageTruthTest, TellsWhyAnExportSavedNothingOrOnlyPart) {
   const json reasons = texts(".friendly-error li");
   ASSERT_EQ(reasons.size(), 1u);
   const std::string reason = reasons[0];
-  EXPECT_TRUE(reason.starts_with("people.fp5 could not be saved: this export needs at least "))
+  EXPECT_TRUE(reason.starts_with("people.fp5 could not be saved: there is not enough room \u2014 "
+                                 "this export needs at least "))
       << reason;
-  EXPECT_TRUE(reason.ends_with(" but only 0 bytes are free on the disk that holds " +
-                               room_folder.string() + "."))
+  EXPECT_TRUE(reason.ends_with("\u00A0MB, but the disk that holds " + room_folder.string() +
+                               " has no room left."))
       << reason;
   const std::string alert = text(".friendly-error");
   EXPECT_EQ(alert.find("error:"), std::string::npos) << alert;
@@ -297,7 +298,8 @@ TEST_F(PageTruthTest, TellsWhyAnExportSavedNothingOrOnlyPart) {
   const json partial = texts(".done-card .failure-reasons li");
   ASSERT_EQ(partial.size(), 1u);
   EXPECT_TRUE(partial[0].get<std::string>().starts_with(
-      "people.fp5 could not be saved in full: this export needs at least "))
+      "people.fp5 could not be saved in full: there is not enough room \u2014 this export needs "
+      "at least "))
       << partial[0];
   // The names listed are exactly the files in the folder, fewer than a
   // whole export.

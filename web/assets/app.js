@@ -87,6 +87,9 @@ export function failure_text(failure) {
 
 const FAILURE_TITLE = "Sorry — I can't read this one, and don't worry, I haven't touched your original.";
 const REASSURANCE = "Your original file is exactly as it was — nothing has been changed.";
+// All that is known when no checksum was taken, for one original or several.
+const READ_ONLY_REASSURANCE = "This tool only reads your original — nothing was written to it.";
+const READ_ONLY_REASSURANCE_MANY = "This tool only reads your originals — nothing was written to them.";
 const NOTHING_READ =
   "This is a genuine FileMaker database, but no table structure or records could be read out of it in this release.";
 
@@ -138,6 +141,31 @@ function checksum_changed_line(integrity, run) {
   const before = as_text(integrity.before).slice(0, 12);
   const after = as_text(integrity.after).slice(0, 12);
   return `Heads-up: the file's checksum changed during the ${run} (before ${before}…, after ${after}…). Please tell us — this should never happen.`;
+}
+
+// What a screen may say about the original after a `run` ("scan" or
+// "export") with this integrity record: "exactly as it was" only when the
+// checksum says so; a change is a warning and no claim at all; without a
+// checksum, only that nothing was written to it.
+export function original_said(integrity, run, many = false) {
+  const check = integrity_check(integrity);
+  if (check === "verified") return { check, reassurance: REASSURANCE, warning: null };
+  if (check === "changed") return { check, reassurance: null, warning: checksum_changed_line(integrity, run) };
+  return { check, reassurance: many ? READ_ONLY_REASSURANCE_MANY : READ_ONLY_REASSURANCE, warning: null };
+}
+
+// The run ends its summaries with its own word that the originals were not
+// touched; that stands only where the checksum verified it.
+const RUN_UNTOUCHED = /\s*Your originals? (?:have|has) not been touched\.$/;
+
+function run_line_for(line, said) {
+  return said.check === "verified" ? line : line.replace(RUN_UNTOUCHED, "");
+}
+
+// The system's error number stays in the report; the page's sentences
+// give its words only.
+function without_error_number(text) {
+  return as_text(text).replace(/ \(os error \d+\)/g, "");
 }
 
 function failure_model(why, integrity) {
@@ -244,8 +272,19 @@ export function adapt_report(report, runResult, inputPath = null) {
   };
 }
 
+// The run's notes that a file was opened read-only and left as it was.
+const LEFT_AS_IT_WAS_NOTES = ["Your original file was opened read-only and left exactly as it was."];
+
+// The run's own notes that a file's size does not match its index, in
+// preview and in export; any other note, whatever words it holds (a
+// creator text, say), stays where it is.
+const SIZE_NOTES = [
+  "The file's size does not match the block count its own index declares — it may be truncated or re-packed. What was readable is counted above; treat missing records as possible, not as proof they never existed.",
+  "The file's size does not match the block count its own index declares — it may be truncated or re-packed. What was readable is recovered above; treat missing records as possible, not as proof they never existed.",
+];
+
 function is_damage_note(note) {
-  return /\b(truncated|damaged)\b/i.test(note);
+  return SIZE_NOTES.includes(note);
 }
 
 const ADAPTERS = new Map([["quillory", adapt_report]]);
@@ -270,14 +309,20 @@ export function build_preview_model(manifest, runResult, inputPath = null) {
   if (!adapter) throw new Error(`no adapter registered for reportKind "${kind}"`);
   const model = adapter(report, runResult, inputPath);
   const line = integrity_line(runResult);
-  const integrity = line === null ? [...model.integrity] : [line, ...model.integrity];
+  // A note that the file was left as it was cannot stand under a checksum
+  // that changed.
+  const changed = integrity_check(as_record(runResult).integrity) === "changed";
+  const notes = model.integrity.filter((note) => !(changed && LEFT_AS_IT_WAS_NOTES.includes(note)));
+  const integrity = line === null ? notes : [line, ...notes];
   const limitations = [...model.limitations];
   for (const limitation of as_list(page.limitations).map(as_text)) {
     if (!limitations.includes(limitation)) limitations.push(limitation);
   }
+  // Whatever an adapter says of the original, the run's checksum decides.
   let friendlyError = model.friendlyError;
-  if (friendlyError && as_text(friendlyError.reassurance) === "") {
-    friendlyError = { ...friendlyError, reassurance: REASSURANCE };
+  if (friendlyError) {
+    const said = original_said(as_record(runResult).integrity, "scan");
+    friendlyError = { ...friendlyError, reassurance: said.reassurance, warning: said.warning };
   }
   return { ...model, integrity, limitations, friendlyError };
 }
@@ -370,6 +415,7 @@ export function initial_state() {
     errorMessage: null,
     dropMessage: null,
     exportIntegrity: null,
+    sourceCount: null,
     savedFiles: null,
     failureReasons: null,
     errorTitle: null,
@@ -418,7 +464,7 @@ export function preview_failed(state, text) {
     phase: "error",
     preview: null,
     errorTitle: input_refusal_title(as_text(text)),
-    errorMessage: `In plain terms: the rescue tool couldn't start (${text}).`,
+    errorMessage: `In plain terms: the rescue tool couldn't start (${without_error_number(text)}).`,
   };
 }
 
@@ -435,41 +481,88 @@ function without_error_tag(line) {
 
 // A disk or permission problem is not the program's fault.
 function is_disk_or_permission(text) {
-  return /no space left on device|disk quota exceeded|permission denied|operation not permitted|read-only file system|bytes are free on the disk/i.test(
+  return /no space left on device|disk quota exceeded|permission denied|operation not permitted|read-only file system|file name too long|file too large|not enough room/i.test(
     text,
   );
 }
 
+// The causes a person can act on, by the system's words (without its
+// number): what to say when the file was one the run saves, and when it was
+// a source the run reads.
 const SYSTEM_CAUSES = [
-  [/^(no space left on device|disk quota exceeded)\b/i, "the disk is full"],
-  [/^(permission denied|operation not permitted)\b/i, "this folder does not allow saving files in it"],
-  [/^read-only file system\b/i, "the disk can only be read, not written to"],
+  [/^(no space left on device|disk quota exceeded)$/i, "the disk is full", "the disk is full"],
+  [/^(permission denied|operation not permitted)$/i, "this folder does not allow saving files in it",
+    "you do not have permission to open it"],
+  [/^read-only file system$/i, "the disk can only be read, not written to", "the disk can only be read"],
+  [/^file name too long$/i, "the name of one of its files would be too long for this disk",
+    "its name is too long for this disk"],
+  [/^file too large$/i, "one of its files would be larger than this disk allows for a single file",
+    "it is larger than this computer can open"],
+  [/^no such file or directory$/i, "the folder it was to be saved in is gone", "it is no longer there"],
 ];
 
+// "12.7 MB", "1 MB", "2.5 GB": one decimal at most, rounded up for what is
+// needed and down for what is free, so the sentence stays true.
+export function size_words(bytes, round = Math.ceil) {
+  const [unit, scale] = bytes >= 1e9 ? ["GB", 1e9] : ["MB", 1e6];
+  const tenths = round((bytes / scale) * 10) / 10;
+  // A no-break space, so the figure and its unit stay on one line.
+  return `${Number(tenths.toFixed(1))}\u00A0${unit}`;
+}
+
+function free_words(bytes) {
+  if (bytes === 0) return "no room left";
+  if (bytes < 1e5) return "less than 0.1\u00A0MB free";
+  return `only ${size_words(bytes, Math.floor)} free`;
+}
+
+// The run's room check: "<file>: not saved: this export needs at least N
+// bytes, but only M bytes are free on the disk that holds <folder>."
+const ROOM_CHECK =
+  /: not saved: this export needs at least (\d+) bytes, but only (\d+) bytes are free on the disk that holds (.*)\.$/s;
+
+// A failed file operation as the run writes it: "<path>: <system words>
+// (os error N)".
+function io_failure(error) {
+  const match = /^(.*): ([^:]*) \(os error \d+\)$/s.exec(error);
+  return match ? { path: match[1], system: match[2] } : null;
+}
+
 // Why one file of an export was not saved, in a sentence that names the
-// database file and the cause rather than a temporary file's path.
-export function export_failure_reason(entry) {
+// database file and the cause rather than a temporary file's path. Whether
+// the failure was in reading or in saving follows from its path: a source
+// of the run (any of `sources`) was being read, anything else saved.
+export function export_failure_reason(entry, sources = []) {
   const record = as_record(entry);
   const source = base_name(record.source_path) || "A file";
   const error = without_error_tag(as_text(record.error).trim());
   if (error === "") return `${source}: ${friendly_reason(record, "")}`;
   const failed = saved_file_names({ files: [record] }).length > 0 ? "could not be saved in full" : "could not be saved";
-  const room = error.indexOf(": not saved: ");
-  if (room >= 0) return `${source} ${failed}: ${error.slice(room + ": not saved: ".length)}`;
-  const separator = error.lastIndexOf(": ");
-  // The system's own words, without its error number.
-  const system = separator >= 0 ? error.slice(separator + 2).replace(/ \(os error \d+\)$/, "") : "";
-  for (const [pattern, cause] of SYSTEM_CAUSES) {
-    if (pattern.test(system)) return `${source} ${failed}: ${cause} (${system}).`;
+  const room = ROOM_CHECK.exec(error);
+  if (room) {
+    const [, need, free, folder] = room;
+    return `${source} ${failed}: there is not enough room — this export needs at least ${size_words(Number(need))}, but the disk that holds ${folder} has ${free_words(Number(free))}.`;
   }
-  return `${source}: ${error}`;
+  const notSaved = error.indexOf(": not saved: ");
+  if (notSaved >= 0) return `${source} ${failed}: ${without_error_number(error.slice(notSaved + ": not saved: ".length))}`;
+  const io = io_failure(error);
+  if (io === null) {
+    // The reader's own refusals have their plain sentences.
+    const friendly = friendly_reason(record, "");
+    return `${source}: ${friendly === REASONS.other ? without_error_number(error) : friendly}`;
+  }
+  const read = [as_text(record.source_path), ...sources.map(as_text)].includes(io.path);
+  const what = read ? "could not be read" : failed;
+  for (const [pattern, saving, reading] of SYSTEM_CAUSES) {
+    if (pattern.test(io.system)) return `${source} ${what}: ${read ? reading : saving} (${io.system}).`;
+  }
+  return `${source} ${what} (${io.system}).`;
 }
 
 export function export_failure_reasons(report) {
-  return as_list(as_record(report).files)
-    .map(as_record)
-    .filter((entry) => entry.status !== "recovered")
-    .map(export_failure_reason);
+  const files = as_list(as_record(report).files).map(as_record);
+  const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
+  return files.filter((entry) => entry.status !== "recovered").map((entry) => export_failure_reason(entry, sources));
 }
 
 // The names of every file the export wrote, its report's copy last.
@@ -489,9 +582,12 @@ export function saved_file_names(report, reportCopy) {
 export function export_replied(state, reply, folder) {
   const run = as_record(reply);
   const code = run.exitCode;
-  const firstLine = without_error_tag(as_text(run.stderr).split("\n")[0]);
-  const partialNote = code === 4 ? firstLine.trim() || null : null;
   const report = parse_report(run.reportJson);
+  const sourceCount = as_list(as_record(report).files).length;
+  const said = original_said(run.integrity, "export");
+  const firstLine = without_error_tag(as_text(run.stderr).split("\n")[0]);
+  const runLine = without_error_number(run_line_for(firstLine, said));
+  const partialNote = code === 4 ? runLine.trim() || null : null;
   const failureReasons = export_failure_reasons(report);
   if (code !== 0 && code !== 4) {
     const plain = code === 3 || is_disk_or_permission([firstLine, ...failureReasons].join("\n"));
@@ -500,8 +596,10 @@ export function export_replied(state, reply, folder) {
       phase: "error",
       partialNote,
       failureReasons,
+      exportIntegrity: run.integrity ?? null,
+      sourceCount,
       errorTitle: plain ? NOTHING_SAVED_TITLE : null,
-      errorMessage: code === 3 ? firstLine.trim() : `In plain terms: the export run didn't finish cleanly. ${firstLine}`,
+      errorMessage: code === 3 ? runLine.trim() : `In plain terms: the export run didn't finish cleanly. ${runLine}`,
     };
   }
   return {
@@ -510,6 +608,7 @@ export function export_replied(state, reply, folder) {
     partialNote,
     exportDir: folder,
     exportIntegrity: run.integrity ?? null,
+    sourceCount,
     savedFiles: saved_file_names(report, run.reportCopy),
     failureReasons,
   };
@@ -534,8 +633,10 @@ export function export_failed(state, text) {
   return {
     ...state,
     phase: "error",
+    exportIntegrity: null,
+    sourceCount: null,
     errorTitle: is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null,
-    errorMessage: `In plain terms: the export couldn't run (${text}).`,
+    errorMessage: `In plain terms: the export couldn't run (${without_error_number(text)}).`,
   };
 }
 
@@ -844,9 +945,9 @@ function failure_reasons(state) {
 export function render_done(state) {
   const folder = `<br><strong class="folder">${name_html(state.exportDir)}</strong>`;
   // Only a verified check may say the original is untouched.
-  const check = integrity_check(state.exportIntegrity);
-  const changed =
-    check === "changed" ? `<p class="warning-note">${e(checksum_changed_line(state.exportIntegrity, "export"))}</p>` : "";
+  const said = original_said(state.exportIntegrity, "export", state.sourceCount > 1);
+  const check = said.check;
+  const changed = warning_html(said);
   const saved = as_list(state.savedFiles);
   const files = saved.length > 0 ? name_items(saved, "saved-files") : "";
   // A file the report says failed makes the export partial, with or without
@@ -857,6 +958,9 @@ export function render_done(state) {
       (state.partialNote ? `<p class="hint">${sentence_html(state.partialNote, [state.exportDir, state.inputPath])}</p>` : "") +
       failure_reasons(state) +
       changed +
+      // The run's own word on the originals was left out of its line
+      // unless the checksum verified it; without a checksum, what is true.
+      (check === "none" ? `<p class="hint">${e(said.reassurance)}</p>` : "") +
       `<p class="hint">What was saved is in:${folder}</p>` +
       files
     : screen_heading(
@@ -876,18 +980,29 @@ export function render_done(state) {
   );
 }
 
+function warning_html(said) {
+  return said.warning ? `<p class="warning-note">${e(said.warning)}</p>` : "";
+}
+
+function reassurance_html(text) {
+  return as_text(text) !== "" ? `<p><strong class="reassurance">${e(text)}</strong></p>` : "";
+}
+
 export function render_error(state) {
   const friendly = state.preview?.friendlyError;
+  const said = original_said(state.exportIntegrity, "export", state.sourceCount > 1);
   const alert = friendly
     ? screen_heading(e(friendly.title)) +
       `<p>${e(friendly.why)}</p>` +
-      `<p><strong class="reassurance">${e(friendly.reassurance)}</strong></p>`
+      warning_html(as_record(friendly)) +
+      reassurance_html(friendly.reassurance)
     : screen_heading(
         e(state.errorTitle || "Sorry — something went wrong on our side, and don't worry, I haven't touched your original."),
       ) +
       `<p>${sentence_html(state.errorMessage || "The scan couldn't finish.", [state.inputPath])}</p>` +
       failure_reasons(state) +
-      `<p><strong class="reassurance">${e(REASSURANCE)}</strong></p>`;
+      warning_html(said) +
+      reassurance_html(said.reassurance);
   return (
     `<section class="card error-card">` +
     `<div class="friendly-error" role="alert">${alert}</div>` +

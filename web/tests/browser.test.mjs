@@ -582,7 +582,8 @@ describe("preview", () => {
     assert.deepEqual(await s.texts(".friendly-error h2, .friendly-error p"), [
       "Sorry — that file isn't there any more, and don't worry, I haven't touched your original.",
       "In plain terms: the rescue tool couldn't start (The chosen item no longer exists: C:\\old\\gone.fp5).",
-      REASSURANCE,
+      // No run, no checksum: only what is true.
+      "This tool only reads your original — nothing was written to it.",
     ]);
     assert.equal(await s.text('[data-action="reset"]'), "Start over");
     await s.page.click("text=Start over");
@@ -750,7 +751,7 @@ describe("export", () => {
       () => {
         throw "Could not prepare the working folder: No space left on device (os error 28)";
       },
-      "In plain terms: the export couldn't run (Could not prepare the working folder: No space left on device (os error 28)).",
+      "In plain terms: the export couldn't run (Could not prepare the working folder: No space left on device).",
     ],
   ];
   for (const [name, answer, message] of failing) {

@@ -20,6 +20,9 @@ import {
   join_with_or,
   name_extension,
   export_failure_reason,
+  export_failure_reasons,
+  original_said,
+  size_words,
   integrity_check,
   overwrite_asked,
   overwrite_declined,
@@ -618,7 +621,7 @@ describe("state transitions", () => {
       {
         phase: "error",
         errorTitle: NOTHING_SAVED_TITLE,
-        errorMessage: "In plain terms: the export run didn't finish cleanly. /media/ann/out: Permission denied (os error 13)",
+        errorMessage: "In plain terms: the export run didn't finish cleanly. /media/ann/out: Permission denied",
       },
     ],
     [
@@ -722,11 +725,11 @@ describe("what the page shows is what happened", () => {
       "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
     ["no room before writing",
       "/media/ann/out/PEOPLE.csv: not saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out.",
-      "PEOPLE.FP5 could not be saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out."],
+      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 0.1 MB, but the disk that holds /media/ann/out has less than 0.1 MB free."],
     ["a tag is dropped", "error: /x/.a.partial: No space left on device (os error 28)",
       "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
-    ["another cause, as the run says it", "/x/PEOPLE.FP5: Input/output error (os error 5)",
-      "PEOPLE.FP5: /x/PEOPLE.FP5: Input/output error (os error 5)"],
+    ["another cause, in the system's words", "/x/.PEOPLE.csv.partial: Input/output error (os error 5)",
+      "PEOPLE.FP5 could not be saved (Input/output error)."],
     ["no error text", "", `PEOPLE.FP5: ${SENTENCES.other}`],
   ];
   for (const [name, error, expected] of reasons) {
@@ -1018,4 +1021,194 @@ describe("names set apart for bidirectional display", () => {
     assert.ok(html.includes(`<p class="chosen" id="chosen-path"><bdi>${input}</bdi></p>`));
     assert.match(render_choose(manifest, initial_state()), /id="dropzone"[^>]* aria-describedby="drop-msg"/);
   });
+});
+
+describe("what each screen says of the original follows its checksum", () => {
+  const CHANGED = { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false };
+  const READ_ONLY = "This tool only reads your original — nothing was written to it.";
+  const READ_ONLY_MANY = "This tool only reads your originals — nothing was written to them.";
+  const changed_during = (run) =>
+    `Heads-up: the file's checksum changed during the ${run} (before 3f2a9c1d7e5b…, after 0badc0ffee11…). Please tell us — this should never happen.`;
+  const warnings = (html) => [...html.matchAll(/<p class="warning-note">([^<]*)<\/p>/g)].map((match) => match[1]);
+  const reassurances = (html) => [...html.matchAll(/<strong class="reassurance">([^<]*)<\/strong>/g)].map((match) => match[1]);
+  const UNTOUCHED = /exactly as it was|untouched|not been touched/;
+  const PARTIAL_LINE =
+    "Saved 1 of 2 files in full and 1 in part. 1 could not be recovered or saved in full; the report says why for each and lists what was written. Your originals have not been touched.";
+  const NOTHING_LINE =
+    "error: Nothing was saved: no file could be recovered and written to the folder you chose. Your original has not been touched.";
+  const failed = entry({ status: "failed", error: "/out/.PEOPLE.csv.partial: Read-only file system (os error 30)" });
+
+  // Each screen that can end a run, as the page draws it from a reply.
+  const screens = {
+    "preview error": (integrity) =>
+      render_error({
+        ...initial_state(),
+        phase: "error",
+        preview: build_preview_model(manifest, run_result({ files: [entry({ status: "failed", error: "x is not a FileMaker file" })], integrity })),
+      }),
+    "export error": (integrity) =>
+      render_error(export_replied(initial_state(), run_result({ files: [failed], exitCode: 3, stderr: NOTHING_LINE, integrity }), "/out")),
+    partial: (integrity) =>
+      render_done(
+        export_replied(initial_state(), run_result({ files: [people_entry(), failed], exitCode: 4, stderr: PARTIAL_LINE, integrity }), "/out"),
+      ),
+    done: (integrity) => render_done(export_replied(initial_state(), run_result({ files: [people_entry()], integrity }), "/out")),
+  };
+  const cases = [
+    // screen, check, warnings, reassurances, whether any claim that the original is as it was may stand
+    ["preview error", VERIFIED, [], [REASSURANCE], true],
+    ["preview error", CHANGED, [changed_during("scan")], [], false],
+    ["preview error", SKIPPED, [], [READ_ONLY], false],
+    ["export error", VERIFIED, [], [REASSURANCE], true],
+    ["export error", CHANGED, [changed_during("export")], [], false],
+    ["export error", SKIPPED, [], [READ_ONLY], false],
+    ["partial", VERIFIED, [], [], true],
+    ["partial", CHANGED, [changed_during("export")], [], false],
+    ["partial", SKIPPED, [], [], false],
+    ["done", VERIFIED, [], [], true],
+    ["done", CHANGED, [changed_during("export")], [], false],
+    ["done", SKIPPED, [], [], false],
+  ];
+  for (const [screen, integrity, expectedWarnings, expectedReassurances, claims] of cases) {
+    const check = integrity_check(integrity);
+    test(`${screen} after a ${check} check`, () => {
+      const html = screens[screen](integrity);
+      assert.deepEqual(warnings(html), expectedWarnings);
+      assert.deepEqual(reassurances(html), expectedReassurances);
+      if (claims) assert.match(html, UNTOUCHED);
+      else assert.doesNotMatch(html, UNTOUCHED);
+    });
+  }
+
+  test("a verified partial export keeps the run's line whole", () => {
+    const state = export_replied(initial_state(), run_result({ files: [people_entry(), failed], exitCode: 4, stderr: PARTIAL_LINE }), "/out");
+    assert.equal(state.partialNote, PARTIAL_LINE);
+  });
+
+  test("without a checksum the partial screen says only that nothing was written, for one original or several", () => {
+    const one = render_done(export_replied(initial_state(), run_result({ files: [failed], exitCode: 4, stderr: PARTIAL_LINE, integrity: SKIPPED }), "/out"));
+    assert.ok(one.includes(`<p class="hint">${READ_ONLY}</p>`));
+    const many = render_done(
+      export_replied(initial_state(), run_result({ files: [people_entry(), failed], exitCode: 4, stderr: PARTIAL_LINE, integrity: SKIPPED }), "/out"),
+    );
+    assert.ok(many.includes(`<p class="hint">${READ_ONLY_MANY}</p>`));
+    assert.ok(many.includes("lists what was written.</p>"), "the run's line ends where its claim was");
+  });
+
+  test("a preview whose checksum changed drops the run's note that the file was left as it was", () => {
+    const model = model_of([people_entry()], { integrity: CHANGED });
+    assert.deepEqual(model.integrity, [changed_during("scan"), PEOPLE_NOTES[0], PEOPLE_NOTES[1]]);
+    assert.deepEqual(model_of([people_entry()]).integrity.slice(1), PEOPLE_NOTES);
+  });
+
+  test("a command that failed has no checksum: only that nothing was written", () => {
+    for (const state of [
+      preview_failed(initial_state(), "Could not prepare the working folder: Input/output error (os error 5)"),
+      export_failed({ ...initial_state(), exportIntegrity: VERIFIED }, "Could not create the export folder: Read-only file system (os error 30)"),
+    ]) {
+      const html = render_error(state);
+      assert.deepEqual(reassurances(html), [READ_ONLY]);
+      assert.doesNotMatch(html, /os error/);
+    }
+  });
+
+  test("original_said", () => {
+    assert.deepEqual(original_said(VERIFIED, "scan"), { check: "verified", reassurance: REASSURANCE, warning: null });
+    assert.deepEqual(original_said(CHANGED, "scan"), { check: "changed", reassurance: null, warning: changed_during("scan") });
+    assert.deepEqual(original_said(null, "export", true), { check: "none", reassurance: READ_ONLY_MANY, warning: null });
+  });
+});
+
+describe("each failed file's reason, in plain words", () => {
+  const SOURCE = "/data/PEOPLE.FP5";
+  const LOCKED = "/data/locked.fp3";
+  const reason = (fields, sources = [SOURCE, LOCKED]) =>
+    export_failure_reason(entry({ source_path: SOURCE, status: "failed", ...fields }), sources);
+  const stem = "x".repeat(246);
+  const cases = [
+    ["name too long (36)", `/out/${stem}.SCHEMA.txt: File name too long (os error 36)`,
+      "PEOPLE.FP5 could not be saved: the name of one of its files would be too long for this disk (File name too long)."],
+    ["file too large (27)", "/out/PEOPLE.xlsx: File too large (os error 27)",
+      "PEOPLE.FP5 could not be saved: one of its files would be larger than this disk allows for a single file (File too large)."],
+    ["read-only disk (30)", "/out/PEOPLE.csv: Read-only file system (os error 30)",
+      "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
+    ["full disk (28)", "/out/PEOPLE.json: No space left on device (os error 28)",
+      "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
+    ["no permission on an export (13)", "/out/PEOPLE.csv: Permission denied (os error 13)",
+      "PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied)."],
+    ["no permission on its source (13)", `${SOURCE}: Permission denied (os error 13)`,
+      "PEOPLE.FP5 could not be read: you do not have permission to open it (Permission denied)."],
+    ["another source of the run", `${LOCKED}: Permission denied (os error 13)`,
+      "PEOPLE.FP5 could not be read: you do not have permission to open it (Permission denied)."],
+    ["a source that went", `${SOURCE}: No such file or directory (os error 2)`,
+      "PEOPLE.FP5 could not be read: it is no longer there (No such file or directory)."],
+    ["a source that cannot be read otherwise", `${SOURCE}: Input/output error (os error 5)`,
+      "PEOPLE.FP5 could not be read (Input/output error)."],
+    ["a name that ends like a source is not one", "/out/data/PEOPLE.FP5: Permission denied (os error 13)",
+      "PEOPLE.FP5 could not be saved: this folder does not allow saving files in it (Permission denied)."],
+    ["room check in MB",
+      "/out/PEOPLE.xlsx: not saved: this export needs at least 12682992 bytes, but only 1048576 bytes are free on the disk that holds /out.",
+      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 12.7 MB, but the disk that holds /out has only 1 MB free."],
+    ["room check in GB",
+      "/out/PEOPLE.csv: not saved: this export needs at least 2500000001 bytes, but only 1999999999 bytes are free on the disk that holds /mnt/usb.",
+      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 2.6 GB, but the disk that holds /mnt/usb has only 1.9 GB free."],
+    ["room check on a full disk",
+      "/out/PEOPLE.csv: not saved: this export needs at least 300 bytes, but only 0 bytes are free on the disk that holds /out.",
+      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 0.1 MB, but the disk that holds /out has no room left."],
+    // The run says a read-only disk as such before it weighs any room.
+    ["room check on a read-only disk", "/out/PEOPLE.csv: Read-only file system (os error 30)",
+      "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
+    ["a reader's refusal", "/data/PEOPLE.FP5 is not a FileMaker file", `PEOPLE.FP5: ${SENTENCES.foreign}`],
+    ["a message of the run's own", "/out/PEOPLE.csv: this name and every numbered name up to PEOPLE (9999).csv are taken; the export was not saved, so that no file is replaced.",
+      "PEOPLE.FP5: /out/PEOPLE.csv: this name and every numbered name up to PEOPLE (9999).csv are taken; the export was not saved, so that no file is replaced."],
+  ];
+  for (const [name, error, expected] of cases) {
+    test(name, () => {
+      const said = reason({ error });
+      assert.equal(said, expected);
+      assert.doesNotMatch(said, /os error|\d{5,} bytes/);
+    });
+  }
+
+  test("a file with exports on disk could not be saved in full", () =>
+    assert.equal(
+      reason({ error: "/out/PEOPLE.json: File too large (os error 27)", tables: [table({ csv_path: "/out/PEOPLE.csv" })] }),
+      "PEOPLE.FP5 could not be saved in full: one of its files would be larger than this disk allows for a single file (File too large).",
+    ));
+
+  test("a folder export's unreadable source is told apart from a saving problem", () => {
+    const files = [
+      people_entry({ source_path: "/data/people.fp5", xlsx_path: "/out/people.xlsx" }),
+      entry({ source_path: "/data/locked.fp3", status: "failed", error: "/data/locked.fp3: Permission denied (os error 13)" }),
+    ];
+    assert.deepEqual(export_failure_reasons({ files }), [
+      "locked.fp3 could not be read: you do not have permission to open it (Permission denied).",
+    ]);
+  });
+
+  test("sizes in MB and GB", () => {
+    assert.equal(size_words(12682992), "12.7 MB");
+    assert.equal(size_words(1000000), "1 MB");
+    assert.equal(size_words(1048576, Math.floor), "1 MB");
+    assert.equal(size_words(999999999), "1000 MB");
+    assert.equal(size_words(1e9), "1 GB");
+  });
+});
+
+describe("only the run's own size notes become warnings", () => {
+  const EXPORT_SIZE_NOTE = SIZE_NOTE.replace("is counted above", "is recovered above");
+  const cases = [
+    ["the preview's size note", SIZE_NOTE, true],
+    ["the export's size note", EXPORT_SIZE_NOTE, true],
+    ["a creator text with Damaged", 'File reports it was created by "Damaged".', false],
+    ["a creator text with truncated", 'File reports it was created by "truncated tools".', false],
+    ["the size note quoted inside another", `File reports it was created by "${SIZE_NOTE}".`, false],
+  ];
+  for (const [name, note, warned] of cases) {
+    test(name, () => {
+      const model = model_of([people_entry({ integrity_notes: [...PEOPLE_NOTES, note] })]);
+      assert.deepEqual(model.warnings, warned ? [note] : []);
+      assert.equal(model.integrity.includes(note), !warned);
+    });
+  }
 });
