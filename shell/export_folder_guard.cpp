@@ -3,12 +3,15 @@
 #include <filesystem>
 
 #include "run/path_text.h"
+#include "shell/isolated_name.h"
 
 namespace quillory::shell {
 
 std::string export_folder_refusal(std::string_view entry_name) {
   std::string text = "That folder already has something in it (for example \u201c";
-  text += entry_name;
+  // Set apart, so that a name written right to left, or with direction
+  // marks, leaves the rest of the sentence in its order.
+  text += isolated_name(entry_name);
   // Saving never replaces a file: a taken name gets a number instead.
   text +=
       "\u201d). Saving here keeps every file already in it: an export whose name is taken is "

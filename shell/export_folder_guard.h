@@ -11,7 +11,8 @@
 
 namespace quillory::shell {
 
-// The refusal for a folder holding `entry_name`; the page recognises it by
+// The refusal for a folder holding `entry_name`, the name isolated for
+// bidirectional display (isolated_name.h); the page recognises it by
 // "already has something in it".
 std::string export_folder_refusal(std::string_view entry_name);
 

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 TEST(ExportFolderRefusal, ExactText) {
   EXPECT_EQ(export_folder_refusal("desktop.ini"),
-            "That folder already has something in it (for example \u201cdesktop.ini\u201d). "
+            "That folder already has something in it (for example "
+            "\u201c\u2068desktop.ini\u2069\u201d). "
             "Saving here keeps every file already in it: an export whose name is taken is saved "
             "under a numbered name, like \u201cname (2).csv\u201d. Nothing has been changed. "
             "Choose an empty folder \u2014 a brand-new one is perfect \u2014 or confirm you're "

@@ -38,6 +38,31 @@ gboolean has_listed_extension(const GtkFileFilterInfo* info, gpointer data) {
   return FALSE;
 }
 
+// The widest line of the question, in average characters: the text wraps
+// there, inside a word when a word alone is wider, so that no name can make
+// the dialog wider than its screen or push its buttons out of sight. A name
+// broken that way gets no hyphen, which it might have had itself.
+constexpr int kQuestionLineChars = 60;
+
+void wrap_question_text(GtkMessageDialog* dialog) {
+  GtkWidget* area = gtk_message_dialog_get_message_area(dialog);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    if (!GTK_IS_LABEL(child->data)) continue;
+    GtkLabel* label = GTK_LABEL(child->data);
+    gtk_label_set_line_wrap(label, TRUE);
+    gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(label, kQuestionLineChars);
+    PangoAttrList* given = gtk_label_get_attributes(label);
+    PangoAttrList* attributes =
+        given != nullptr ? pango_attr_list_copy(given) : pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(label, attributes);
+    pango_attr_list_unref(attributes);
+  }
+  g_list_free(children);
+}
+
 void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
   const std::unique_ptr<AnswerDone> done(static_cast<AnswerDone*>(data));
   gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -95,6 +120,7 @@ void NativeDialogs::ask_yes_no(const std::string& message, std::function<void(bo
       parent_, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent_));
+  wrap_question_text(GTK_MESSAGE_DIALOG(dialog));
   g_signal_connect(dialog, "response", G_CALLBACK(on_question_response),
                    new AnswerDone(std::move(done)));
   gtk_widget_show(dialog);

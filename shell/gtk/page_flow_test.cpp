@@ -373,7 +373,8 @@ TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideTh
   ASSERT_NO_FATAL_FAILURE(preview(input));
 
   const std::string question =
-      std::string("That folder already has something in it (for example ") + kOpen + "people.csv" +
+      std::string("That folder already has something in it (for example ") + kOpen +
+      "\u2068people.csv\u2069" +
       kClose + "). Saving here keeps every file already in it: an export whose name is taken is "
                "saved under a numbered name, like " + kOpen + "name (2).csv" + kClose +
       ". Nothing has been changed. Choose an empty folder " + kDash + " a brand-new one is "
@@ -655,7 +656,8 @@ TEST_F(PageNamesTest, ExportsIntoTheVeryLatin1FolderAfterTheQuestionAndShowsIt) 
   ASSERT_EQ(wait_phase("done"), "done");
   ASSERT_EQ(dialogs_->questions.size(), 1u);
   EXPECT_TRUE(dialogs_->questions[0].starts_with(
-      std::string("That folder already has something in it (for example ") + kOpen + "old.csv" +
+      std::string("That folder already has something in it (for example ") + kOpen +
+      "\u2068old.csv\u2069" +
       kClose + ")"))
       << dialogs_->questions[0];
   EXPECT_EQ(text(".done-card .folder"), shown(folder));

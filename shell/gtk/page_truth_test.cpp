@@ -189,7 +189,8 @@ TEST_F(PageTruthTest, WaitsForTheFolderQuestionWhichSaysNothingIsReplaced) {
   ASSERT_EQ(wait_phase("asking"), "asking");
   EXPECT_EQ(dialogs_->questions,
             std::vector<std::string>{
-                "That folder already has something in it (for example \u201cpeople.csv\u201d). "
+                "That folder already has something in it (for example "
+                "\u201c\u2068people.csv\u2069\u201d). "
                 "Saving here keeps every file already in it: an export whose name is taken is "
                 "saved under a numbered name, like \u201cname (2).csv\u201d. Nothing has been "
                 "changed. Choose an empty folder \u2014 a brand-new one is perfect \u2014 or "

@@ -36,7 +36,7 @@ const ZONE_LABEL = "Choose your FileMaker database file — press Enter to brows
 const OFFER = "Quillory reads .fp3, .FP3, .fp5 or .FP5 files — drop one of those and it'll open straight away.";
 const NOTHING_CAME = "Nothing came through with that drop. Quillory reads .fp3, .FP3, .fp5 or .FP5 files — try dragging one over again.";
 const GUARD_TEXT =
-  "That folder already has something in it (for example “PEOPLE.csv”). Saving here keeps every file already in it: an export whose name is taken is saved under a numbered name, like “name (2).csv”. Nothing has been changed. Choose an empty folder — a brand-new one is perfect — or confirm you're happy to save into this one.";
+  "That folder already has something in it (for example “\u2068PEOPLE.csv\u2069”). Saving here keeps every file already in it: an export whose name is taken is saved under a numbered name, like “name (2).csv”. Nothing has been changed. Choose an empty folder — a brand-new one is perfect — or confirm you're happy to save into this one.";
 
 const PEOPLE_REPLY = run_result({ files: [people_entry({ source_path: INPUT })] });
 

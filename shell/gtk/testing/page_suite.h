@@ -61,6 +61,7 @@ class PageSuiteOf : public WindowSuite<Starter, Tasks> {
     dialogs_->questions.clear();
     dialogs_->hold_questions = false;
     dialogs_->held = nullptr;
+    dialogs_->real_question = nullptr;
   }
 
   // Whatever the test did, the page raised no error and broke no policy.

@@ -87,10 +87,14 @@ class ScriptedDialogs final : public Dialogs {
   // While set, a question stays open in `held` until the test answers it.
   bool hold_questions = false;
   std::function<void(bool)> held;
+  // When set, questions are shown by these dialogs instead of answered from
+  // `answers`.
+  Dialogs* real_question = nullptr;
 
   void ask_yes_no(const std::string& message, std::function<void(bool)> done) override {
     questions.push_back(message);
     threads.push_back(std::this_thread::get_id());
+    if (real_question != nullptr) return real_question->ask_yes_no(message, std::move(done));
     if (hold_questions) {
       held = std::move(done);
       return;
