@@ -180,6 +180,9 @@ MadeExport make_export(const std::filesystem::path& folder, const ExportProducer
   } catch (...) {
     made.failure = std::current_exception();
   }
+  // Flushed here, while the other exports are still being made, rather
+  // than one after another as they are named; an error waits in the sink.
+  if (!made.refusal && !made.failure) made.file->finish();
   return made;
 }
 

@@ -52,7 +52,8 @@ struct MadeExport {
   std::exception_ptr failure;      // what the producer threw
 };
 
-// Runs `produce` into a new unnamed file in `folder`. Touches no name there.
+// Runs `produce` into a new unnamed file in `folder` and puts the file on
+// the disk. Touches no name there.
 MadeExport make_export(const std::filesystem::path& folder, const ExportProducer& produce);
 
 // Saves a made export exactly as save_export_stream would have saved it at

@@ -301,6 +301,7 @@ std::error_code FreshFile::set_mode(unsigned mode) {
 }
 
 std::error_code FreshFile::finish() {
+  if (std::exchange(finished_, true)) return {};
   struct stat own {};
   if (::fstat(fd_, &own) != 0) return last_error();
   device_ = static_cast<std::uint64_t>(own.st_dev);

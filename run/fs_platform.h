@@ -89,7 +89,10 @@ class FreshFile {
   FreshFile(FreshFile&& other) noexcept
       : fd_(std::exchange(other.fd_, -1)),
         own_name_(std::exchange(other.own_name_, {})),
-        given_name_(std::exchange(other.given_name_, {})) {}
+        given_name_(std::exchange(other.given_name_, {})),
+        device_(other.device_),
+        inode_(other.inode_),
+        finished_(other.finished_) {}
   FreshFile& operator=(FreshFile&&) = delete;
   FreshFile(const FreshFile&) = delete;
   FreshFile& operator=(const FreshFile&) = delete;
@@ -107,7 +110,8 @@ class FreshFile {
   // could not write, as a network or FUSE file system does only when a file
   // is flushed or closed. A file under a name of its own is closed here; an
   // unnamed one stays open, since it is named through its descriptor.
-  // Called once, after the last write and before the file is named.
+  // Called after the last write and before the file is named; a second
+  // call does nothing.
   std::error_code finish();
   // Gives the file the name `path` only while nothing is there: any entry,
   // a dangling link included, gives EEXIST and stays as it is.
@@ -134,6 +138,7 @@ class FreshFile {
   std::filesystem::path given_name_;  // the name it was given
   std::uint64_t device_ = 0;          // the file's identity, taken by finish()
   std::uint64_t inode_ = 0;
+  bool finished_ = false;
 };
 
 // Moves `from` to `to` only while nothing is at `to`: any entry there, a

@@ -504,7 +504,7 @@ const SYSTEM_CAUSES = [
 // "12.7 MB", "1 MB", "2.5 GB": one decimal at most, rounded up for what is
 // needed and down for what is free, so the sentence stays true.
 export function size_words(bytes, round = Math.ceil) {
-  const [unit, scale] = bytes >= 1e9 ? ["GB", 1e9] : ["MB", 1e6];
+  const [unit, scale] = bytes >= 1e9 ? ["GB", 1e9] : bytes >= 1e6 ? ["MB", 1e6] : ["KB", 1e3];
   const tenths = round((bytes / scale) * 10) / 10;
   // A no-break space, so the figure and its unit stay on one line.
   return `${Number(tenths.toFixed(1))}\u00A0${unit}`;
@@ -512,7 +512,7 @@ export function size_words(bytes, round = Math.ceil) {
 
 function free_words(bytes) {
   if (bytes === 0) return "no room left";
-  if (bytes < 1e5) return "less than 0.1\u00A0MB free";
+  if (bytes < 1e3) return "less than 1\u00A0KB free";
   return `only ${size_words(bytes, Math.floor)} free`;
 }
 

@@ -725,7 +725,7 @@ describe("what the page shows is what happened", () => {
       "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
     ["no room before writing",
       "/media/ann/out/PEOPLE.csv: not saved: this export needs at least 4096 bytes, but only 12 bytes are free on the disk that holds /media/ann/out.",
-      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 0.1 MB, but the disk that holds /media/ann/out has less than 0.1 MB free."],
+      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 4.1 KB, but the disk that holds /media/ann/out has less than 1 KB free."],
     ["a tag is dropped", "error: /x/.a.partial: No space left on device (os error 28)",
       "PEOPLE.FP5 could not be saved: the disk is full (No space left on device)."],
     ["another cause, in the system's words", "/x/.PEOPLE.csv.partial: Input/output error (os error 5)",
@@ -1154,7 +1154,7 @@ describe("each failed file's reason, in plain words", () => {
       "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 2.6 GB, but the disk that holds /mnt/usb has only 1.9 GB free."],
     ["room check on a full disk",
       "/out/PEOPLE.csv: not saved: this export needs at least 300 bytes, but only 0 bytes are free on the disk that holds /out.",
-      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 0.1 MB, but the disk that holds /out has no room left."],
+      "PEOPLE.FP5 could not be saved: there is not enough room — this export needs at least 0.3 KB, but the disk that holds /out has no room left."],
     // The run says a read-only disk as such before it weighs any room.
     ["room check on a read-only disk", "/out/PEOPLE.csv: Read-only file system (os error 30)",
       "PEOPLE.FP5 could not be saved: the disk can only be read, not written to (Read-only file system)."],
@@ -1186,7 +1186,9 @@ describe("each failed file's reason, in plain words", () => {
     ]);
   });
 
-  test("sizes in MB and GB", () => {
+  test("sizes in KB, MB and GB", () => {
+    assert.equal(size_words(4096), "4.1 KB");
+    assert.equal(size_words(999499, Math.floor), "999.4 KB");
     assert.equal(size_words(12682992), "12.7 MB");
     assert.equal(size_words(1000000), "1 MB");
     assert.equal(size_words(1048576, Math.floor), "1 MB");

@@ -51,13 +51,10 @@ function run(input, { preview = true } = {}) {
   const child = spawnSync(program, args, { encoding: "utf8" });
   assert.equal(child.error, undefined, `could not start ${program}`);
   const afterDigest = isFile ? sha256(input) : "";
-  return {
-    exitCode: child.status,
-    reportJson: existsSync(report) ? readFileSync(report, "utf8") : "",
-    stderr: child.stderr,
-    stdout: child.stdout,
-    exportDir: "",
-    integrity: isFile
+  return reply(
+    child,
+    report,
+    isFile
       ? { algorithm: "SHA-256", before, after: afterDigest, verified: before === afterDigest }
       : {
           algorithm: "SHA-256",
@@ -66,6 +63,18 @@ function run(input, { preview = true } = {}) {
           verified: false,
           skipped: "Input is a folder — per-file checks are done by the tool itself.",
         },
+  );
+}
+
+// The window's reply to a finished run.
+function reply(child, report, integrity) {
+  return {
+    exitCode: child.status,
+    reportJson: existsSync(report) ? readFileSync(report, "utf8") : "",
+    stderr: child.stderr,
+    stdout: child.stdout,
+    exportDir: "",
+    integrity,
   };
 }
 
@@ -276,14 +285,7 @@ describe("the names a preview promises are the names an export writes", () => {
       { encoding: "utf8" },
     );
     assert.equal(child.error, undefined, `could not start ${program}`);
-    return {
-      exitCode: child.status,
-      reportJson: existsSync(report) ? readFileSync(report, "utf8") : "",
-      stderr: child.stderr,
-      stdout: child.stdout,
-      exportDir: "",
-      integrity: null,
-    };
+    return reply(child, report, null);
   }
 
   // The names in a folder, shown as the page shows a name.
