@@ -276,7 +276,7 @@ TEST_F(PageTruthTest, TellsWhyAnExportSavedNothingOrOnlyPart) {
   EXPECT_TRUE(reason.starts_with("people.fp5 could not be saved: there is not enough room \u2014 "
                                  "this export needs at least "))
       << reason;
-  EXPECT_TRUE(reason.ends_with("\u00A0MB, but the disk that holds " + room_folder.string() +
+  EXPECT_TRUE(reason.ends_with("\u00A0KB, but the disk that holds " + room_folder.string() +
                                " has no room left."))
       << reason;
   const std::string alert = text(".friendly-error");
