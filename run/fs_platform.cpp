@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "run/export_names.h"
 #include "run/processors.h"
 
 namespace quillory::platform {
@@ -285,12 +286,8 @@ std::error_code sync_data(int fd) {
   return {};
 }
 
-std::filesystem::path folder_holding(const std::filesystem::path& path) {
-  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+FileId id_of(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace
@@ -304,8 +301,7 @@ std::error_code FreshFile::finish() {
   if (std::exchange(finished_, true)) return {};
   struct stat own {};
   if (::fstat(fd_, &own) != 0) return last_error();
-  device_ = static_cast<std::uint64_t>(own.st_dev);
-  inode_ = static_cast<std::uint64_t>(own.st_ino);
+  id_ = id_of(own);
   if (const auto error = sync_data(fd_)) return error;
   if (!own_name_.empty()) {
     if (::close(std::exchange(fd_, -1)) != 0) return last_error();
@@ -353,16 +349,13 @@ std::error_code FreshFile::settle() {
   }
   // The file itself is whole on the disk by now, so a folder that fails to
   // sync keeps it under its name; the save is still reported as failed.
-  return sync_folder(folder_holding(given_name_));
+  return sync_folder(folder_of(given_name_));
 }
 
 void FreshFile::take_name_back() {
   struct stat there {};
   if (given_name_.empty() || ::lstat(given_name_.c_str(), &there) != 0) return;
-  if (static_cast<std::uint64_t>(there.st_dev) == device_ &&
-      static_cast<std::uint64_t>(there.st_ino) == inode_) {
-    ::unlink(given_name_.c_str());
-  }
+  if (id_of(there) == id_) ::unlink(given_name_.c_str());
 }
 
 FreshFile::~FreshFile() {
@@ -415,12 +408,12 @@ std::error_code move_by_claim(const std::filesystem::path& from, const std::file
   // Only our own empty claim may be replaced: anything else found there
   // now is left alone and the name counts as taken.
   struct stat there {};
-  if (::lstat(to.c_str(), &there) != 0 || !same_file(there, claim)) {
+  if (::lstat(to.c_str(), &there) != 0 || id_of(there) != id_of(claim)) {
     return std::make_error_code(std::errc::file_exists);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const std::error_code error = last_error();
-    if (::lstat(to.c_str(), &there) == 0 && same_file(there, claim) && there.st_size == 0) {
+    if (::lstat(to.c_str(), &there) == 0 && id_of(there) == id_of(claim) && there.st_size == 0) {
       ::unlink(to.c_str());
     }
     return error;
@@ -452,7 +445,7 @@ std::optional<unsigned> permission_bits(const std::filesystem::path& path) {
 std::optional<FileId> file_id(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-  return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return id_of(info);
 }
 
 std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) {

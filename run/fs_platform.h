@@ -65,6 +65,13 @@ class FileBytes {
 std::expected<FileBytes, std::error_code> read_file_prefix(const std::filesystem::path& path,
                                                            std::size_t limit);
 
+// What makes two paths the same file: device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 // A new file, open for writing in pieces, that no other program or run can
 // reach until it is given its name: either a file without a name, or one
 // made under a name nothing held before (never through a link, never over
@@ -90,8 +97,7 @@ class FreshFile {
       : fd_(std::exchange(other.fd_, -1)),
         own_name_(std::exchange(other.own_name_, {})),
         given_name_(std::exchange(other.given_name_, {})),
-        device_(other.device_),
-        inode_(other.inode_),
+        id_(other.id_),
         finished_(other.finished_) {}
   FreshFile& operator=(FreshFile&&) = delete;
   FreshFile(const FreshFile&) = delete;
@@ -136,8 +142,7 @@ class FreshFile {
   int fd_ = -1;
   std::filesystem::path own_name_;    // the name it was made under, until it moves
   std::filesystem::path given_name_;  // the name it was given
-  std::uint64_t device_ = 0;          // the file's identity, taken by finish()
-  std::uint64_t inode_ = 0;
+  FileId id_;                         // the file's identity, taken by finish()
   bool finished_ = false;
 };
 
@@ -172,13 +177,6 @@ bool refused_by_file_system(const std::error_code& error);
 // The permission bits of the file at `path`, not following a link; nothing
 // when there is no file or it cannot be read.
 std::optional<unsigned> permission_bits(const std::filesystem::path& path);
-
-// What makes two paths the same file: device and inode.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileId&, const FileId&) = default;
-};
 
 // The identity of the file at `path`, links followed; nothing when there is
 // none or it cannot be read.
