@@ -4,7 +4,15 @@
 // Importing this module does nothing; it starts the page only inside the
 // window (a document with #app), so Node can test everything below.
 
-import { base_name, predicted_export_files, shown_export_items } from "./export-names.js";
+import {
+  as_count,
+  as_list,
+  as_record,
+  as_text,
+  base_name,
+  predicted_export_files,
+  shown_export_items,
+} from "./export-names.js";
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -26,29 +34,7 @@ export function plural(count, one, many) {
   return count === 1 ? one : many;
 }
 
-// Absent and null read as no text; anything else as its text.
-function as_text(value) {
-  return value == null ? "" : String(value);
-}
-
-function as_list(value) {
-  return Array.isArray(value) ? value : [];
-}
-
-function as_count(value) {
-  return typeof value === "number" && Number.isFinite(value) ? value : 0;
-}
-
-function as_record(value) {
-  return value !== null && typeof value === "object" ? value : {};
-}
-
 export { base_name };
-
-// "PEOPLE.FP5" → "PEOPLE", ".fp5" → "", "notes." and "notes" stay.
-export function strip_last_extension(name) {
-  return name.replace(/\.[^.]+$/, "");
-}
 
 // The last path segment of a dropped name, or the whole name when that
 // segment is empty (a path ending in a separator).

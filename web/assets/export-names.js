@@ -19,19 +19,22 @@ const SHEET_ROWS = 1048576; // the header row included
 // Groups longer than this are shown as their first and last name.
 const LISTED_IN_FULL = 3;
 
-function as_text(value) {
+// Reading a report whose shape is not trusted, here and in the page script:
+// absent and null read as no text, anything else as its text; a wrong kind
+// of value reads as empty.
+export function as_text(value) {
   return value == null ? "" : String(value);
 }
 
-function as_list(value) {
+export function as_list(value) {
   return Array.isArray(value) ? value : [];
 }
 
-function as_record(value) {
+export function as_record(value) {
   return value !== null && typeof value === "object" ? value : {};
 }
 
-function as_count(value) {
+export function as_count(value) {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 

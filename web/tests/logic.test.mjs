@@ -42,7 +42,6 @@ import {
   saved_file_names,
   sentence_html,
   shown_cell,
-  strip_last_extension,
 } from "../assets/app.js";
 import { page_manifest } from "./support/manifest.mjs";
 import { FAILURE_TITLE, REASSURANCE, SENTENCES } from "./support/texts.mjs";
@@ -115,16 +114,6 @@ describe("names and paths", () => {
   ];
   for (const [path, expected] of bases) {
     test(`base name of ${JSON.stringify(path)}`, () => assert.equal(base_name(path), expected));
-  }
-  const stems = [
-    ["PEOPLE.FP5", "PEOPLE"],
-    [".fp5", ""],
-    ["notes.", "notes."],
-    ["notes", "notes"],
-    ["a.b.c", "a.b"],
-  ];
-  for (const [name, expected] of stems) {
-    test(`stem of ${JSON.stringify(name)}`, () => assert.equal(strip_last_extension(name), expected));
   }
   const lists = [
     [[], ""],
