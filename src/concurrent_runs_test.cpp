@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "run/testing/child_process.h"
+#include "run/testing/rescue_run_args.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
 
@@ -23,17 +24,12 @@ using testing::Child;
 using testing::ChildOptions;
 using testing::folder_names;
 using testing::read_file;
+using testing::rescue_run_args;
 using testing::TempFolder;
 using testing::write_table_file;
 namespace fs = std::filesystem;
 
 const fs::path kProgram = QUILLORY_GUI_PATH;
-
-std::vector<std::string> export_args(const fs::path& input, const fs::path& report,
-                                     const fs::path& out) {
-  return {"quillory-gui", "--rescue-run", "--input",      input.string(),
-          "--report",     report.string(), "--export-dir", out.string()};
-}
 
 // A table of `records` rows whose every value names the run it belongs to,
 // each text value `padding` characters longer.
@@ -82,7 +78,7 @@ std::vector<std::pair<std::string, fs::path>> reported_paths(const std::string& 
 std::map<std::string, std::string> exports_alone(const fs::path& input, const fs::path& work) {
   const fs::path out = work / "out";
   const auto result =
-      testing::run_child(kProgram, export_args(input, work / "report.json", out));
+      testing::run_child(kProgram, rescue_run_args(input, work / "report.json", out));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   return {{"csv_path", read_file(out / "data.csv")},
           {"xlsx_path", read_file(out / "data.xlsx")},
@@ -125,7 +121,7 @@ TEST_P(ConcurrentRuns, EachReportedPathHoldsItsOwnRunsBytes) {
       if (GetParam().pinned) options.cpu = cpus[static_cast<std::size_t>(k) % cpus.size()];
       runs.push_back(std::make_unique<Child>(
           kProgram,
-          export_args(tmp / ("in" + std::to_string(k)) / "data.fp5",
+          rescue_run_args(tmp / ("in" + std::to_string(k)) / "data.fp5",
                       reports / ("r" + std::to_string(k) + ".json"), out),
           options));
     }
@@ -175,7 +171,7 @@ TEST_P(SourceAtATemporaryName, IsReadAndLeftExactlyAsItWas) {
   ChildOptions options;
   if (c.pinning.pinned) options.cpu = usable_cpus().front();
 
-  const auto result = testing::run_child(kProgram, export_args(in, tmp / "r.json", out), options);
+  const auto result = testing::run_child(kProgram, rescue_run_args(in, tmp / "r.json", out), options);
 
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(read_file(out / c.hidden_name), database);
@@ -230,7 +226,7 @@ TEST_P(KilledRun, LeavesNothingHalfWritten) {
   fs::create_directories(out);
   ChildOptions options;
   if (GetParam().pinned) options.cpu = usable_cpus().front();
-  Child run(kProgram, export_args(input, tmp / "r.json", out), options);
+  Child run(kProgram, rescue_run_args(input, tmp / "r.json", out), options);
 
   bool caught = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

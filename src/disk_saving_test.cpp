@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "run/testing/child_process.h"
+#include "run/testing/rescue_run_args.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
 
@@ -30,6 +31,7 @@ using testing::Child;
 using testing::ChildOptions;
 using testing::folder_names;
 using testing::read_file;
+using testing::rescue_run_args;
 using testing::TempFolder;
 using testing::write_file;
 namespace fs = std::filesystem;
@@ -162,12 +164,6 @@ class Mounted {
   bool mounted_ = false;
 };
 
-std::vector<std::string> export_args(const fs::path& input, const fs::path& report,
-                                     const fs::path& out) {
-  return {"quillory-gui", "--rescue-run", "--input",      input.string(),
-          "--report",     report.string(), "--export-dir", out.string()};
-}
-
 // A database, and what its exports hold when saved into an ordinary folder.
 struct Reference {
   TempFolder folder;
@@ -178,7 +174,7 @@ struct Reference {
     fs::create_directories(database.parent_path());
     testing::write_table_file(database, testing::people_spec());
     const auto result =
-        testing::run_child(kProgram, export_args(database, folder / "r.json", folder / "out"));
+        testing::run_child(kProgram, rescue_run_args(database, folder / "r.json", folder / "out"));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     for (const std::string& name : kExports) exports[name] = read_file(folder / "out" / name);
   }
@@ -212,7 +208,7 @@ TEST_P(PowerCut, EveryNameTheReportListsHoldsWholeFiles) {
   ::sync();  // only what the run itself writes is left to it
 
   const auto result =
-      testing::run_child(kProgram, export_args(reference.database, report, disk.root() / "out"));
+      testing::run_child(kProgram, rescue_run_args(reference.database, report, disk.root() / "out"));
   // The disk as a power cut right now would leave it.
   const fs::path copy = disk.place() / "after-cut.img";
   fs::copy_file(disk.image(), copy);
@@ -262,7 +258,7 @@ TEST_P(LateWriteError, NothingIsNamedAndTheOlderReportStays) {
   fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
 
   const auto result =
-      testing::run_child(kProgram, export_args(reference.database, report, folder.root() / "out"));
+      testing::run_child(kProgram, rescue_run_args(reference.database, report, folder.root() / "out"));
 
   EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
   if (c.exit_code == 1) {
@@ -323,7 +319,7 @@ TEST_P(FolderWithoutLinks, SavesWithoutReplacingAnything) {
   for (const auto& [name, bytes] : theirs) write_file(direct / name, bytes);
 
   const auto result =
-      testing::run_child(kProgram, export_args(reference.database, folder.root() / "r.json", out));
+      testing::run_child(kProgram, rescue_run_args(reference.database, folder.root() / "r.json", out));
 
   EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
   EXPECT_EQ(result.err.find("Operation not permitted"), std::string::npos) << result.err;
@@ -371,7 +367,7 @@ TEST(FolderWithoutLinks, RunKilledWhileNamingLeavesOnlyItsClaimAndItsPrivateFile
   fs::create_directories(out);
   write_file(out / "theirs.txt", "theirs");
 
-  Child run(kProgram, export_args(reference.database, folder.root() / "r.json", out));
+  Child run(kProgram, rescue_run_args(reference.database, folder.root() / "r.json", out));
   for (int i = 0; i < 3000 && !fs::exists(control / "held"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

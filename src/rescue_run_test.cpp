@@ -10,6 +10,7 @@
 #include "exports/schema_txt.h"
 #include "exports/xlsx.h"
 #include "run/testing/child_process.h"
+#include "run/testing/rescue_run_args.h"
 #include "run/testing/report_mask.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
@@ -36,8 +37,7 @@ const fs::path kProgram = QUILLORY_GUI_PATH;
 ChildResult rescue(const fs::path& input, const fs::path& report, const fs::path& out,
                    std::optional<std::string> rows = std::nullopt,
                    const ChildOptions& options = {}) {
-  std::vector<std::string> args = {"quillory-gui", "--rescue-run",   "--input", input.string(),
-                                    "--report",     report.string(), "--export-dir", out.string()};
+  std::vector<std::string> args = testing::rescue_run_args(input, report, out);
   if (rows) {
     args.push_back("--preview-rows");
     args.push_back(*rows);
