@@ -397,17 +397,8 @@ TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideTh
     NativeDialogs native(window());
     std::optional<bool> answer;
     native.ask_yes_no(question, [&](bool yes) { answer = yes; });
-    GtkWidget* dialog = nullptr;
-    ASSERT_TRUE(pump_until([&] {
-      GList* windows = gtk_window_list_toplevels();
-      for (GList* w = windows; w != nullptr; w = w->next) {
-        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
-          dialog = GTK_WIDGET(w->data);
-        }
-      }
-      g_list_free(windows);
-      return dialog != nullptr && x_frame_extents(x_window(GTK_WINDOW(dialog))).size() == 4;
-    }, 20));
+    GtkWidget* dialog = shown_framed_toplevel(GTK_TYPE_MESSAGE_DIALOG, 20);
+    ASSERT_NE(dialog, nullptr);
     pump_for(0.5);
     const Rect client = x_client_rect(xid());
     const std::vector<long> frame = x_frame_extents(xid());

@@ -81,19 +81,9 @@ Rect joined(const Rect& a, const Rect& b) {
 
 // The question dialog on screen, once the window manager has framed it.
 GtkMessageDialog* shown_question() {
-  GtkMessageDialog* found = nullptr;
-  pump_until([&] {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w != nullptr; w = w->next) {
-      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
-        found = GTK_MESSAGE_DIALOG(w->data);
-      }
-    }
-    g_list_free(windows);
-    return found != nullptr && x_frame_extents(x_window(GTK_WINDOW(found))).size() == 4;
-  }, 30);
+  GtkWidget* found = shown_framed_toplevel(GTK_TYPE_MESSAGE_DIALOG, 30);
   pump_for(0.5);  // laid out at its final size
-  return found;
+  return found != nullptr ? GTK_MESSAGE_DIALOG(found) : nullptr;
 }
 
 // The dialog's text label: the one label of its message area that shows.

@@ -32,17 +32,7 @@ bool names(GtkFileChooser* chooser, gchar* (*get)(GtkFileChooser*),
 }  // namespace
 
 GtkFileChooser* shown_file_chooser(double seconds) {
-  GtkWidget* found = nullptr;
-  pump_until([&] {
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w != nullptr; w = w->next) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
-        found = GTK_WIDGET(w->data);
-      }
-    }
-    g_list_free(windows);
-    return found != nullptr && x_frame_extents(x_window(GTK_WINDOW(found))).size() == 4;
-  }, seconds);
+  GtkWidget* found = shown_framed_toplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, seconds);
   if (found == nullptr) return nullptr;
   pump_for(0.3);  // focused and ready for keys
   return GTK_FILE_CHOOSER(found);

@@ -225,6 +225,21 @@ std::vector<long> x_frame_extents(unsigned long window) {
   return property_items<long>(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
 }
 
+GtkWidget* shown_framed_toplevel(GType type, double seconds) {
+  GtkWidget* found = nullptr;
+  const bool framed = pump_until([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+      if (G_TYPE_CHECK_INSTANCE_TYPE(w->data, type) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) {
+        found = GTK_WIDGET(w->data);
+      }
+    }
+    g_list_free(windows);
+    return found != nullptr && x_frame_extents(x_window(GTK_WINDOW(found))).size() == 4;
+  }, seconds);
+  return framed ? found : nullptr;
+}
+
 Rect x_screen_rect() {
   Screen* screen = DefaultScreenOfDisplay(x_display());
   return {0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};

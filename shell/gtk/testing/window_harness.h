@@ -76,6 +76,9 @@ Rect x_client_rect(unsigned long window);
 // Left, right, top and bottom of the frame the window manager drew.
 std::vector<long> x_frame_extents(unsigned long window);
 Rect x_screen_rect();
+// A top-level window of `type` (a dialog, a file chooser) once it is mapped
+// and the window manager has framed it; nullptr when none was within `seconds`.
+GtkWidget* shown_framed_toplevel(GType type, double seconds = 60);
 std::string x_window_title(unsigned long window);  // _NET_WM_NAME
 std::vector<unsigned long> x_cardinals(unsigned long window, const char* property);
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
