@@ -211,11 +211,11 @@ std::optional<RunError> replace_file_whole(const std::filesystem::path& path,
   if (!sink) return std::move(sink.error());
   sink->write(bytes);
   // A report that replaces another is read by no one the old one was kept
-  // from. A file system that keeps no permissions of its own refuses to set
-  // them; the report is saved all the same.
-  if (const auto mode = platform::permission_bits(path); mode && !sink->error()) {
-    const std::error_code error = sink->file().set_mode(*mode);
-    if (error && !platform::refused_by_file_system(error)) return RunError::io(path, error);
+  // from, and by everyone it was not.
+  if (!sink->error()) {
+    if (const std::error_code error = sink->file().take_access_of(path)) {
+      return RunError::io(path, error);
+    }
   }
   if (const std::error_code error = sink->finish()) return RunError::io(path, error);
   if (const std::error_code error = sink->file().name_replacing(path, spare_name(path))) {

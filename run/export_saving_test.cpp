@@ -1,8 +1,12 @@
 #include "run/export_saving.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <acl/libacl.h>
 
 #include <algorithm>
 #include <csignal>
@@ -616,6 +620,120 @@ TEST_P(Replace, KeepsThePermissionsOfTheReportItReplaces) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Replace, ::testing::ValuesIn(kModes),
                          [](const auto& tc) { return mode_name(tc.param); });
+
+// ---- A replaced report is read by those who could read the older one, and
+// by no one else.
+
+struct AccessCase {
+  const char* label;
+  // The older report: owner, group, permission bits, extended ACL (or none).
+  uid_t owner;
+  gid_t group;
+  unsigned bits;
+  const char* acl;
+  // Who replaces it: user, primary group, every group it belongs to.
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+  // The new report.
+  uid_t new_owner;
+  gid_t new_group;
+  unsigned new_bits;
+  const char* new_acl;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.label; }
+
+// The extended ACL of `path` in short form, or "" when it has none.
+std::string acl_text(const fs::path& path) {
+  acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "";
+  std::string text;
+  if (::acl_equiv_mode(acl, nullptr) != 0) {
+    char* made = ::acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS);
+    text = made;
+    ::acl_free(made);
+  }
+  ::acl_free(acl);
+  return text;
+}
+
+// Replaces `report` as the given user, in a child process; true when the
+// replacement was saved.
+bool replace_as(const AccessCase& c, const fs::path& report) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::umask(022);
+    if (::setgroups(c.groups.size(), c.groups.data()) != 0 || ::setgid(c.gid) != 0 ||
+        ::setuid(c.uid) != 0) {
+      std::_Exit(2);
+    }
+    std::_Exit(replace_file_whole(report, "newer") ? 1 : 0);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class ReplaceAccess : public ::testing::TestWithParam<std::tuple<AccessCase, SaveMode>> {};
+
+TEST_P(ReplaceAccess, KeepsWhoMayReadTheReport) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to save as other users";
+  const auto& [c, mode] = GetParam();
+  const testing::ScopedHook refuse(testing_hooks::unnamed_files_refused, mode.unnamed_refused);
+  TempFolder out;
+  ::chmod(out.path().c_str(), 0777);
+  const fs::path report = out / "r.json";
+  write_file(report, "older");
+  ASSERT_EQ(::chown(report.c_str(), c.owner, c.group), 0);
+  ASSERT_EQ(::chmod(report.c_str(), c.bits), 0);
+  if (c.acl != nullptr) {
+    acl_t acl = ::acl_from_text(c.acl);
+    ASSERT_NE(acl, nullptr) << c.acl;
+    const int set = ::acl_set_file(report.c_str(), ACL_TYPE_ACCESS, acl);
+    ::acl_free(acl);
+    if (set != 0) GTEST_SKIP() << "this file system keeps no access control lists";
+  }
+
+  ASSERT_TRUE(replace_as(c, report));
+
+  EXPECT_EQ(read_file(report), "newer");
+  struct stat info {};
+  ASSERT_EQ(::lstat(report.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, c.new_owner);
+  EXPECT_EQ(info.st_gid, c.new_group);
+  EXPECT_EQ(info.st_mode & 07777, c.new_bits) << std::oct << (info.st_mode & 07777);
+  EXPECT_EQ(acl_text(report), c.new_acl == nullptr ? "" : c.new_acl);
+  EXPECT_EQ(folder_names(out.path()), std::set<std::string>{"r.json"});
+}
+
+constexpr uid_t kUser = 1234;
+constexpr gid_t kUsers = 100;
+constexpr gid_t kTeam = 2345;
+constexpr const char* kReaderAcl = "u::rw-,u:5678:r--,g::---,m::r--,o::---";
+
+const AccessCase kAccessCases[] = {
+    {"member_keeps_the_group", kUser, kTeam, 0640, nullptr, kUser, kUsers, {kUsers, kTeam},
+     kUser, kTeam, 0640, nullptr},
+    {"group_not_kept_gets_no_rights", kUser, kTeam, 0640, nullptr, kUser, kUsers, {kUsers},
+     kUser, kUsers, 0600, nullptr},
+    {"root_keeps_owner_and_group", kUser, kUsers, 0600, nullptr, 0, 0, {},
+     kUser, kUsers, 0600, nullptr},
+    {"acl_copied", kUser, kUsers, 0600, kReaderAcl, kUser, kUsers, {kUsers},
+     kUser, kUsers, 0640, kReaderAcl},
+    {"acl_copied_by_root", kUser, kTeam, 0600, kReaderAcl, 0, 0, {},
+     kUser, kTeam, 0640, kReaderAcl},
+    {"acl_without_the_group", kUser, kTeam, 0640, "u::rw-,u:5678:r--,g::r--,m::r--,o::---",
+     kUser, kUsers, {kUsers}, kUser, kUsers, 0640, kReaderAcl},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceAccess,
+    ::testing::Combine(::testing::ValuesIn(kAccessCases), ::testing::ValuesIn(kModes)),
+    [](const auto& tc) {
+      return std::string(std::get<0>(tc.param).label) + "_" + mode_name(std::get<1>(tc.param));
+    });
 
 // A disk that fills up while the file is written: in a child process under
 // a file-size limit, exits 0 when the earlier file is whole and no

@@ -1,5 +1,7 @@
 #include "run/file_report.h"
 
+#include <algorithm>
+
 #include "run/report_texts.h"
 
 namespace quillory {
@@ -61,6 +63,13 @@ FileReport file_report_from(std::filesystem::path source, FileOutcome outcome,
     fill_recovered(entry, std::move(*file));
   } else {
     fill_rejected(entry, std::get<FileRejection>(std::move(outcome)));
+  }
+  // A file that changed while it was read was not "left exactly as it was",
+  // whoever changed it; every other note still holds.
+  if (source_modified) {
+    std::erase_if(entry.integrity_notes, [](const std::string& note) {
+      return note == texts::kReadOnlyNote || note == texts::kOriginalUntouchedNote;
+    });
   }
   return entry;
 }

@@ -34,19 +34,29 @@ void PrintTo(const RejectionCase& c, std::ostream* os) { *os << c.label; }
 
 class RejectedEntry : public ::testing::TestWithParam<RejectionCase> {};
 
+// Without the note that the original was left as it was, for a file that
+// changed while it was read.
+Texts without_untouched(Texts notes) {
+  std::erase(notes, kO);
+  return notes;
+}
+
 TEST_P(RejectedEntry, CarriesTheFixedNotesOfItsStatus) {
   const RejectionCase& c = GetParam();
-  const FileReport entry = file_report_from("/in/x.fp5", FileOutcome(c.rejection), true);
-  EXPECT_EQ(entry.source_path, "/in/x.fp5");
-  EXPECT_TRUE(entry.source_modified);
-  EXPECT_EQ(entry.status, c.status);
-  EXPECT_EQ(entry.family, c.family);
-  EXPECT_EQ(entry.creator, c.creator);
-  EXPECT_TRUE(entry.tables.empty());
-  EXPECT_EQ(entry.integrity_notes, c.notes);
-  EXPECT_EQ(entry.limitations, c.limitations);
-  EXPECT_EQ(entry.error, c.rejection.message);
-  EXPECT_FALSE(entry.xlsx_path || entry.json_path || entry.schema_path);
+  for (const bool modified : {false, true}) {
+    SCOPED_TRACE(modified ? "source modified" : "source unchanged");
+    const FileReport entry = file_report_from("/in/x.fp5", FileOutcome(c.rejection), modified);
+    EXPECT_EQ(entry.source_path, "/in/x.fp5");
+    EXPECT_EQ(entry.source_modified, modified);
+    EXPECT_EQ(entry.status, c.status);
+    EXPECT_EQ(entry.family, c.family);
+    EXPECT_EQ(entry.creator, c.creator);
+    EXPECT_TRUE(entry.tables.empty());
+    EXPECT_EQ(entry.integrity_notes, modified ? without_untouched(c.notes) : c.notes);
+    EXPECT_EQ(entry.limitations, c.limitations);
+    EXPECT_EQ(entry.error, c.rejection.message);
+    EXPECT_FALSE(entry.xlsx_path || entry.json_path || entry.schema_path);
+  }
 }
 
 using S = FileRejection::Status;
@@ -75,6 +85,17 @@ TEST(RejectedEntry, FailedSaveKeepsThePathsOfWhatWasSaved) {
   EXPECT_EQ(entry.tables, rejection.saved.tables);
   EXPECT_EQ(entry.xlsx_path, rejection.saved.xlsx_path);
   EXPECT_FALSE(entry.json_path || entry.schema_path);
+}
+
+TEST(RecoveredEntry, SaysTheOriginalWasLeftAsItWasOnlyWhenItDidNotChange) {
+  RecoveredFile file;
+  file.integrity_notes = {"Read as fp3.", kO, "Decoded from MacRoman."};
+  for (const bool modified : {false, true}) {
+    SCOPED_TRACE(modified ? "source modified" : "source unchanged");
+    const FileReport entry = file_report_from("/in/a.fp3", FileOutcome(file), modified);
+    const Texts without = {"Read as fp3.", "Decoded from MacRoman."};
+    EXPECT_EQ(entry.integrity_notes, modified ? without : file.integrity_notes);
+  }
 }
 
 TEST(RecoveredEntry, TakesEverythingFromTheRecoveredFile) {

@@ -1,6 +1,8 @@
 #include "run/fs_platform.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,10 +13,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -292,9 +296,69 @@ FileId id_of(const struct stat& info) {
 
 }  // namespace
 
-std::error_code FreshFile::set_mode(unsigned mode) {
-  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) return last_error();
+namespace {
+
+// Gives `fd` the owner and group of `older` where it may: the owner only
+// as root, the group where the caller belongs to it. True when the file
+// has the older file's group afterwards.
+bool keep_owner_and_group(int fd, const struct stat& older) {
+  const uid_t owner = ::geteuid() == 0 ? older.st_uid : static_cast<uid_t>(-1);
+  // A refusal is no error: the group is checked below either way.
+  (void)::fchown(fd, owner, older.st_gid);
+  struct stat now {};
+  return ::fstat(fd, &now) == 0 && now.st_gid == older.st_gid;
+}
+
+struct AclFree {
+  void operator()(void* acl) const { ::acl_free(acl); }
+};
+using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
+
+// Takes every right from the owning group's entry, as for a group that
+// could not be kept; the entries of named users and groups stay.
+void clear_owning_group(acl_t acl) {
+  acl_entry_t entry{};
+  for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1;
+       which = ACL_NEXT_ENTRY) {
+    acl_tag_t tag{};
+    acl_permset_t rights{};
+    if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_GROUP_OBJ &&
+        ::acl_get_permset(entry, &rights) == 0) {
+      ::acl_clear_perms(rights);
+      ::acl_set_permset(entry, rights);
+    }
+  }
+}
+
+// Copies the access ACL of `older` onto `fd` where it says more than the
+// permission bits do.
+std::error_code copy_access_acl(const std::filesystem::path& older, int fd, bool group_kept) {
+  const Acl acl(::acl_get_file(older.c_str(), ACL_TYPE_ACCESS));
+  if (!acl) {
+    const std::error_code error = last_error();
+    return refused_by_file_system(error) ? std::error_code{} : error;
+  }
+  if (::acl_equiv_mode(acl.get(), nullptr) == 0) return {};
+  if (!group_kept) clear_owning_group(acl.get());
+  // Setting it sets the permission bits from it too.
+  if (::acl_set_fd(fd, acl.get()) != 0) return last_error();
   return {};
+}
+
+}  // namespace
+
+std::error_code FreshFile::take_access_of(const std::filesystem::path& older) {
+  struct stat info {};
+  if (::lstat(older.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const bool group_kept = keep_owner_and_group(fd_, info);
+  mode_t mode = info.st_mode & 0777;
+  if (!group_kept) mode &= ~mode_t{070};
+  if (::fchmod(fd_, mode) != 0) {
+    const std::error_code error = last_error();
+    // A file system that keeps no permissions keeps no ACLs either.
+    return refused_by_file_system(error) ? std::error_code{} : error;
+  }
+  return copy_access_acl(older, fd_, group_kept);
 }
 
 std::error_code FreshFile::finish() {
@@ -396,11 +460,13 @@ std::error_code move_by_link(const std::filesystem::path& from, const std::files
 }
 
 std::error_code move_by_claim(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return last_error();
-  struct stat claim {};
-  const bool known = ::fstat(fd, &claim) == 0;
-  if (::close(fd) != 0 || !known) {
+  Descriptor claim(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (claim.get() < 0) return last_error();
+  // The claim stays open until the file has replaced it: a FUSE file system
+  // may number a file anew once nothing holds it open, and then our own
+  // claim would look like another's and be left behind, empty.
+  struct stat own {};
+  if (::fstat(claim.get(), &own) != 0) {
     const std::error_code error = last_error();
     ::unlink(to.c_str());
     return error;
@@ -408,16 +474,18 @@ std::error_code move_by_claim(const std::filesystem::path& from, const std::file
   // Only our own empty claim may be replaced: anything else found there
   // now is left alone and the name counts as taken.
   struct stat there {};
-  if (::lstat(to.c_str(), &there) != 0 || id_of(there) != id_of(claim)) {
+  if (::lstat(to.c_str(), &there) != 0 || id_of(there) != id_of(own)) {
     return std::make_error_code(std::errc::file_exists);
   }
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const std::error_code error = last_error();
-    if (::lstat(to.c_str(), &there) == 0 && id_of(there) == id_of(claim) && there.st_size == 0) {
+    if (::lstat(to.c_str(), &there) == 0 && id_of(there) == id_of(own) && there.st_size == 0) {
       ::unlink(to.c_str());
     }
     return error;
   }
+  // What close says of an empty file that is gone now changes nothing.
+  claim.close();
   return {};
 }
 
@@ -434,12 +502,6 @@ std::error_code sync_folder(const std::filesystem::path& folder) {
   }
   ::close(fd);
   return error;
-}
-
-std::optional<unsigned> permission_bits(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<unsigned>(info.st_mode & 0777);
 }
 
 std::optional<FileId> file_id(const std::filesystem::path& path) {

@@ -110,8 +110,15 @@ class FreshFile {
   std::error_code append(std::string_view bytes);
   // Overwrites bytes at `offset` from the start; the end stays where it is.
   std::error_code write_at(std::uint64_t offset, std::string_view bytes);
-  // Gives the file these permission bits.
-  std::error_code set_mode(unsigned mode);
+  // Gives the file, which is to replace the regular file at `older`, that
+  // file's owner, group, permission bits and access ACL as far as the
+  // system lets it, so that it is read by no one the older file was kept
+  // from and stays readable by those who could read that one. The owner is
+  // kept only by root, the group where the caller belongs to it; a group
+  // that cannot be kept gets no rights. Nothing at `older` (or no regular
+  // file there) leaves the file as it was made; a file system that keeps no
+  // owners or permissions is no error.
+  std::error_code take_access_of(const std::filesystem::path& older);
   // Puts the bytes on the disk and lets the file system report what it
   // could not write, as a network or FUSE file system does only when a file
   // is flushed or closed. A file under a name of its own is closed here; an
@@ -173,10 +180,6 @@ std::error_code sync_folder(const std::filesystem::path& folder);
 // (a way of naming a file, setting permissions), rather than that the name
 // or the disk failed.
 bool refused_by_file_system(const std::error_code& error);
-
-// The permission bits of the file at `path`, not following a link; nothing
-// when there is no file or it cannot be read.
-std::optional<unsigned> permission_bits(const std::filesystem::path& path);
 
 // The identity of the file at `path`, links followed; nothing when there is
 // none or it cannot be read.

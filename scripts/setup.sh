@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev python3 python3-openpyxl unzip
           # CRC-32 of the workbook's ZIP
           libdeflate-dev pkg-config
+          # access control lists, which a replaced report keeps
+          libacl1-dev
           # the desktop shell
           libgtk-3-dev libwebkit2gtk-4.1-dev nlohmann-json3-dev libssl-dev
           libgdk-pixbuf-2.0-dev libturbojpeg0-dev libbrotli-dev brotli

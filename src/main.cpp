@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   std::set_terminate(end_after_unexpected_failure);
   // A closed pipe on standard error drops the messages, not the exit code.
   std::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) fails the one write that passes it with
+  // "File too large", a save error like any other, instead of killing the
+  // run before it has saved the rest and its report.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run_program(argc, argv);
   } catch (const std::exception& failure) {

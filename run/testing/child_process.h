@@ -24,7 +24,7 @@ namespace quillory::testing {
 struct ChildOptions {
   std::filesystem::path working_folder;     // empty: the caller's
   std::optional<rlim_t> address_space;      // RLIMIT_AS in bytes
-  std::optional<rlim_t> file_size;          // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<rlim_t> file_size;          // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it
   bool discard_output = false;              // send both streams to /dev/null
   std::optional<int> cpu;                   // run on this processor only
 };
@@ -72,7 +72,8 @@ class Child {
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
       }
       if (options.file_size) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        // SIGXFSZ keeps the default a shell leaves it: the program must
+        // survive the limit on its own.
         const rlimit limit{*options.file_size, *options.file_size};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
       }
