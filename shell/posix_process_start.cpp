@@ -1,5 +1,6 @@
 #include "shell/posix_process_start.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -40,15 +41,28 @@ std::expected<void, std::string> PosixProcessStarter::start_detached(const std::
   char* argv[] = {program_text.data(), argument_text.data(), nullptr};
   pid_t pid = 0;
   posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
   int failure = ::posix_spawn_file_actions_init(&actions);
+  if (failure == 0) {
+    failure = ::posix_spawnattr_init(&attributes);
+    if (failure != 0) ::posix_spawn_file_actions_destroy(&actions);
+  }
   if (failure == 0) {
     // The program (and the file manager it starts) outlives the window: it
     // gets the standard streams and none of the descriptors that the window's
-    // libraries left open without close-on-exec.
+    // libraries left open without close-on-exec, and the signals this
+    // program ignores for itself act on it as usual.
+    sigset_t usual;
+    sigemptyset(&usual);
+    sigaddset(&usual, SIGPIPE);
+    sigaddset(&usual, SIGXFSZ);
     failure = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (failure == 0) failure = ::posix_spawnattr_setsigdefault(&attributes, &usual);
+    if (failure == 0) failure = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     if (failure == 0) {
-      failure = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+      failure = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
     }
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
   }
   started.set_value(failure == 0 ? pid : -1);

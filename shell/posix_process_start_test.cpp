@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "shell/testing/fake_program.h"
 
 namespace quillory::shell {
@@ -31,6 +33,23 @@ INSTANTIATE_TEST_SUITE_P(Arguments, PosixProcessStart,
                                            "$(touch /tmp/quillory-should-not-exist)",
                                            "a; echo b | c > d", "\"quoted\" 'single' \\back",
                                            "-n", "line\nbreak"));
+
+// This program ignores a closed pipe and a file-size limit for itself; the
+// file manager it starts must not inherit that.
+TEST(PosixProcessStartSignals, StartsTheProgramWithTheUsualSignals) {
+  const auto pipe = std::signal(SIGPIPE, SIG_IGN);
+  const auto size = std::signal(SIGXFSZ, SIG_IGN);
+  FakeProgram opener("quillory-test-opener");
+  PosixProcessStarter starter;
+  ASSERT_TRUE(starter.start_detached("quillory-test-opener", "/x").has_value());
+  const auto starts = opener.wait_for(1);
+  std::signal(SIGPIPE, pipe);
+  std::signal(SIGXFSZ, size);
+  ASSERT_EQ(starts.size(), 1u);
+  const unsigned long long ignored = opener.ignored_signals(starts[0].pid);
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << std::hex << ignored;
+  EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << std::hex << ignored;
+}
 
 TEST(PosixProcessStartFailure, ProgramNotOnPathGivesTheSystemError) {
   PosixProcessStarter starter;

@@ -244,25 +244,62 @@ TEST(RescueRunExport, NoFileSavedIsCode3) {
   EXPECT_TRUE(fs::is_empty(inputs.out));
 }
 
-TEST(RescueRunExport, FileSizeLimitFailsTheExportButNotTheReport) {
+// ---- A file-size limit (ulimit -f) fails the one save that passes it.
+
+struct FileSizeLimitCase {
+  const char* label;
+  bool with_people;        // people.fp5 beside big.fp5, small enough for any limit
+  bool csv_fits;           // the limit lets big.csv through, not its workbook
+  int exit_code;
+  Names saved;
+  std::string failed_name;  // the export the report says was too large
+};
+
+void PrintTo(const FileSizeLimitCase& c, std::ostream* os) { *os << c.label; }
+
+class RescueRunFileSizeLimit : public ::testing::TestWithParam<FileSizeLimitCase> {};
+
+TEST_P(RescueRunFileSizeLimit, FailsThatSaveAndKeepsTheRestAndTheReport) {
+  const FileSizeLimitCase& c = GetParam();
   Inputs inputs;
   fixture::TableFileSpec big;
   big.fields = {{1, "Text", 1}};
   for (std::uint32_t r = 1; r <= 3000; ++r) big.records.push_back({r, {{1, "row " + std::to_string(r)}}});
-  fs::remove(inputs.in / "people.fp5");
+  if (!c.with_people) fs::remove(inputs.in / "people.fp5");
   write_table_file(inputs.in / "big.fp5", big);
+  // big.csv is some 30 KB and its workbook several times that.
   ChildOptions limits;
-  limits.file_size = 16 * 1024;
+  limits.file_size = c.csv_fits ? 64 * 1024 : 16 * 1024;
+
   const ChildResult result = rescue(inputs.in, inputs.report, inputs.out, std::nullopt, limits);
+
   EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exit_code, 3);
-  EXPECT_TRUE(fs::is_empty(inputs.out));  // the cut temporary file is gone
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  EXPECT_EQ(folder_names(inputs.out), c.saved);  // the cut file left nothing behind
+  if (c.csv_fits) {
+    std::string csv = "Text\r\n";
+    for (int r = 1; r <= 3000; ++r) csv += "row " + std::to_string(r) + "\r\n";
+    EXPECT_TRUE(read_file(inputs.out / "big.csv") == csv);
+  }
   const std::string report = read_file(inputs.report);
-  EXPECT_NE(report.find("\"error\": \"" + (inputs.out / "big.csv").string() +
+  EXPECT_NE(report.find("\"error\": \"" + (inputs.out / c.failed_name).string() +
                         ": File too large (os error 27)\""),
             std::string::npos)
       << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RescueRunFileSizeLimit,
+    ::testing::Values(
+        FileSizeLimitCase{"nothing_of_the_only_file", false, false, 3, {}, "big.csv"},
+        FileSizeLimitCase{"workbook_of_the_only_file", false, true, 4, {"big.csv"}, "big.xlsx"},
+        FileSizeLimitCase{"one_file_of_two",
+                          true,
+                          false,
+                          4,
+                          {"people.csv", "people.xlsx", "people.json", "people.SCHEMA.txt"},
+                          "big.csv"}),
+    [](const auto& tc) { return std::string(tc.param.label); });
 
 // ---- Nothing that is not the run's own is replaced.
 

@@ -33,6 +33,7 @@ class FakeProgram {
         script,
         "#!/bin/sh\n"
         "out='" + records().string() + "'/$$\n"
+        "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > \"$out.ignored\"\n"
         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.tmp\"\n"
         "mv \"$out.tmp\" \"$out.args\"\n");
     ::chmod(script.c_str(), 0755);
@@ -50,6 +51,13 @@ class FakeProgram {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return recorded();
+  }
+
+  // The mask of signals the start with this process id ignored, as the
+  // kernel shows it (hexadecimal, bit N-1 for signal N).
+  unsigned long long ignored_signals(int pid) const {
+    return std::stoull(quillory::testing::read_file(records() / (std::to_string(pid) + ".ignored")),
+                       nullptr, 16);
   }
 
   std::vector<ProgramStart> recorded() const {
