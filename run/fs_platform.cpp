@@ -462,30 +462,32 @@ std::error_code move_by_link(const std::filesystem::path& from, const std::files
 std::error_code move_by_claim(const std::filesystem::path& from, const std::filesystem::path& to) {
   Descriptor claim(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (claim.get() < 0) return last_error();
-  // The claim stays open until the file has replaced it: a FUSE file system
-  // may number a file anew once nothing holds it open, and then our own
-  // claim would look like another's and be left behind, empty.
+  // The name is compared with the claim while the claim is open: a FUSE
+  // file system may number a file anew once nothing holds it open, and then
+  // our own claim would look like another's and be left behind, empty.
   struct stat own {};
-  if (::fstat(claim.get(), &own) != 0) {
+  struct stat there {};
+  const bool known = ::fstat(claim.get(), &own) == 0;
+  const bool ours = known && ::lstat(to.c_str(), &there) == 0 && id_of(there) == id_of(own);
+  // Closed before the rename: some file systems refuse to, or first hide,
+  // a file that is replaced while open.
+  if (claim.close() || !known) {
     const std::error_code error = last_error();
     ::unlink(to.c_str());
     return error;
   }
   // Only our own empty claim may be replaced: anything else found there
   // now is left alone and the name counts as taken.
-  struct stat there {};
-  if (::lstat(to.c_str(), &there) != 0 || id_of(there) != id_of(own)) {
-    return std::make_error_code(std::errc::file_exists);
-  }
+  if (!ours) return std::make_error_code(std::errc::file_exists);
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const std::error_code error = last_error();
-    if (::lstat(to.c_str(), &there) == 0 && id_of(there) == id_of(own) && there.st_size == 0) {
+    // An empty file there now is still our claim: no other run makes one
+    // under a name that ours holds, and none removes a claim not its own.
+    if (::lstat(to.c_str(), &there) == 0 && S_ISREG(there.st_mode) && there.st_size == 0) {
       ::unlink(to.c_str());
     }
     return error;
   }
-  // What close says of an empty file that is gone now changes nothing.
-  claim.close();
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "run/testing/child_process.h"
+#include "run/testing/reported_paths.h"
 #include "run/testing/rescue_run_args.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
@@ -24,6 +25,7 @@ using testing::Child;
 using testing::ChildOptions;
 using testing::folder_names;
 using testing::read_file;
+using testing::reported_paths;
 using testing::rescue_run_args;
 using testing::TempFolder;
 using testing::write_table_file;
@@ -58,20 +60,6 @@ std::vector<int> usable_cpus() {
   }
   if (cpus.empty()) cpus.push_back(0);
   return cpus;
-}
-
-// The export paths a report names, by their key.
-std::vector<std::pair<std::string, fs::path>> reported_paths(const std::string& report) {
-  std::vector<std::pair<std::string, fs::path>> paths;
-  for (const std::string key : {"csv_path", "xlsx_path", "json_path", "schema_path"}) {
-    const std::string opening = "\"" + key + "\": \"";
-    for (std::size_t at = report.find(opening); at != std::string::npos;
-         at = report.find(opening, at + 1)) {
-      const std::size_t begin = at + opening.size();
-      paths.emplace_back(key, fs::path(report.substr(begin, report.find('"', begin) - begin)));
-    }
-  }
-  return paths;
 }
 
 // What one run writes when it is alone, by report key.

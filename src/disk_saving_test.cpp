@@ -18,8 +18,10 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "run/testing/child_process.h"
+#include "run/testing/reported_paths.h"
 #include "run/testing/rescue_run_args.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
@@ -31,6 +33,7 @@ using testing::Child;
 using testing::ChildOptions;
 using testing::folder_names;
 using testing::read_file;
+using testing::reported_paths;
 using testing::rescue_run_args;
 using testing::TempFolder;
 using testing::write_file;
@@ -353,6 +356,69 @@ INSTANTIATE_TEST_SUITE_P(
                     4,
                     {"x.csv", "x.xlsx", "x.json", ""}}),
     [](const auto& tc) { return std::string(tc.param.label); });
+
+// ---- Runs at once into one such folder.
+
+// Twelve runs of the same three databases into one exFAT folder, round
+// after round: each run knows its own claim on a free name from another's,
+// however the file system numbers its files, so no claim is left empty
+// and every file in the folder is one that a report names.
+TEST(FolderWithoutLinks, ConcurrentRunsLeaveOnlyTheFilesTheyReport) {
+  NEED_MOUNTS();
+  constexpr int kRuns = 12;
+  constexpr int kRounds = 5;
+  TempFolder work;
+  const fs::path in = work / "in";
+  fs::create_directories(in);
+  for (const char* name : {"a.fp5", "b.fp5", "c.fp5"}) {
+    testing::write_table_file(in / name, testing::people_spec());
+  }
+  // The three databases hold the same table, so their exports hold the
+  // same bytes, kind by kind.
+  const auto alone = testing::run_child(kProgram, rescue_run_args(in / "a.fp5", work / "alone.json",
+                                                                  work / "alone"));
+  ASSERT_EQ(alone.exit_code, 0) << alone.err;
+  std::map<std::string, std::string> expected;
+  for (const auto& [key, path] : reported_paths(read_file(work / "alone.json"))) {
+    expected[key] = read_file(path);
+  }
+  ASSERT_EQ(expected.size(), 4u);
+  Mounted folder(Mounted::Kind::kExfat);
+  NEED_MOUNTED(folder);
+
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path out = folder.root() / ("round " + std::to_string(round));
+    fs::create_directories(out);
+    std::vector<std::unique_ptr<Child>> runs;
+    const auto report_of = [&](int k) {
+      return work / ("r" + std::to_string(round) + "-" + std::to_string(k) + ".json");
+    };
+    for (int k = 0; k < kRuns; ++k) {
+      runs.push_back(std::make_unique<Child>(kProgram, rescue_run_args(in, report_of(k), out)));
+    }
+    std::set<std::string> named;
+    for (int k = 0; k < kRuns; ++k) {
+      const auto result = runs[static_cast<std::size_t>(k)]->wait();
+      EXPECT_EQ(result.exit_code, 0) << "round " << round << " run " << k << ": " << result.err;
+      const auto paths = reported_paths(read_file(report_of(k)));
+      EXPECT_EQ(paths.size(), 12u) << "round " << round << " run " << k;
+      for (const auto& [key, path] : paths) {
+        EXPECT_TRUE(named.insert(path.filename().string()).second)
+            << path << " is named by two runs";
+        EXPECT_TRUE(read_file(path) == expected.at(key))
+            << "round " << round << ": " << path << " does not hold its export";
+      }
+    }
+    // Nothing else: no empty claim, no private file.
+    std::string left;
+    for (const std::string& name : folder_names(out)) {
+      if (!named.contains(name)) {
+        left += " \"" + name + "\" (" + std::to_string(fs::file_size(out / name)) + " bytes)";
+      }
+    }
+    EXPECT_EQ(left, "") << "round " << round << ": left behind, named by no report";
+  }
+}
 
 // ---- A run killed while it names a file in such a folder.
 
