@@ -12,8 +12,8 @@
 namespace quillory::shell {
 
 // The refusal for a folder holding `entry_name`, the name isolated for
-// bidirectional display (isolated_name.h); the page recognises it by
-// "already has something in it".
+// bidirectional display (isolated_name.h); the page recognises it by its
+// fixed opening, up to the quotation mark, at the very start of the text.
 std::string export_folder_refusal(std::string_view entry_name);
 
 // Passes without looking when confirmed, when this is no export or without a

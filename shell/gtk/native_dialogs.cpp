@@ -1,5 +1,6 @@
 #include "shell/gtk/native_dialogs.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -44,12 +45,85 @@ gboolean has_listed_extension(const GtkFileFilterInfo* info, gpointer data) {
 // broken that way gets no hyphen, which it might have had itself.
 constexpr int kQuestionLineChars = 60;
 
+constexpr std::string_view kZeroWidthSpace = "\u200B";
+
+// The line width, in Pango units, that GTK gives a label of at most `chars`
+// characters.
+int line_width(GtkLabel* label, int chars) {
+  PangoContext* context = gtk_widget_get_pango_context(GTK_WIDGET(label));
+  PangoFontMetrics* metrics = pango_context_get_metrics(
+      context, pango_context_get_font_description(context), pango_context_get_language(context));
+  const int char_width = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                  pango_font_metrics_get_approximate_digit_width(metrics));
+  pango_font_metrics_unref(metrics);
+  return char_width * chars;
+}
+
+int text_width(PangoLayout* scratch, std::string_view text) {
+  pango_layout_set_text(scratch, text.data(), static_cast<int>(text.size()));
+  int width = 0;
+  pango_layout_get_size(scratch, &width, nullptr);
+  return width;
+}
+
+// Pango breaks a line only between grapheme clusters, and one cluster can
+// be a whole name wider than a line (Hangul leading consonants all join
+// into one). Such a cluster gets a zero-width space wherever a line of it
+// is full; any other text comes back as it was.
+std::string break_overwide_clusters(GtkLabel* label, const std::string& text, int width) {
+  PangoLayout* scratch = gtk_widget_create_pango_layout(GTK_WIDGET(label), nullptr);
+  // Where the clusters begin and end: the cursor positions. Only a text
+  // wider than a line can hold a cluster that is.
+  std::vector<std::size_t> bounds;
+  if (text_width(scratch, text) > width) {
+    int count = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(scratch, &count);
+    const char* at = text.c_str();
+    for (int i = 0; i < count; ++i, at = g_utf8_next_char(at)) {
+      if (attrs[i].is_cursor_position) {
+        bounds.push_back(static_cast<std::size_t>(at - text.c_str()));
+      }
+    }
+  }
+  const std::string_view all(text);
+  std::string result;
+  std::size_t copied = 0;
+  for (std::size_t b = 1; b < bounds.size(); ++b) {
+    const std::size_t start = bounds[b - 1], end = bounds[b];
+    // A single character has nowhere to break.
+    if (g_utf8_next_char(text.c_str() + start) == text.c_str() + end ||
+        text_width(scratch, all.substr(start, end - start)) <= width) {
+      continue;
+    }
+    // Each line of the cluster as full as it goes, and at least one
+    // character long.
+    std::size_t line = start;
+    for (const char* c = text.c_str() + start; c < text.c_str() + end; c = g_utf8_next_char(c)) {
+      const auto here = static_cast<std::size_t>(c - text.c_str());
+      const auto next = static_cast<std::size_t>(g_utf8_next_char(c) - text.c_str());
+      if (here > line && text_width(scratch, all.substr(line, next - line)) > width) {
+        result.append(text, copied, here - copied);
+        result += kZeroWidthSpace;
+        copied = line = here;
+      }
+    }
+  }
+  g_object_unref(scratch);
+  if (copied == 0) return text;
+  result.append(text, copied);
+  return result;
+}
+
 void wrap_question_text(GtkMessageDialog* dialog) {
   GtkWidget* area = gtk_message_dialog_get_message_area(dialog);
   GList* children = gtk_container_get_children(GTK_CONTAINER(area));
   for (GList* child = children; child != nullptr; child = child->next) {
     if (!GTK_IS_LABEL(child->data)) continue;
     GtkLabel* label = GTK_LABEL(child->data);
+    const std::string text = gtk_label_get_text(label);
+    const std::string broken =
+        break_overwide_clusters(label, text, line_width(label, kQuestionLineChars));
+    if (broken != text) gtk_label_set_text(label, broken.c_str());
     gtk_label_set_line_wrap(label, TRUE);
     gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(label, kQuestionLineChars);

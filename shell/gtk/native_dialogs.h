@@ -2,7 +2,8 @@
 // The page's dialogs as GTK shows them: GtkFileChooserNative for a file
 // (with its filter) or a folder, and a modal yes/no GtkMessageDialog, all
 // over the window and without a nested main loop. The question's text wraps,
-// long words too, so the dialog and both its buttons stay on the screen.
+// long words and names of one grapheme cluster too, so the dialog and both
+// its buttons stay on the screen.
 
 #include <gtk/gtk.h>
 

@@ -429,6 +429,28 @@ TEST_F(PageFlowTest, AsksBeforeWritingIntoAFolderThatHoldsFilesAndWritesBesideTh
   EXPECT_EQ(text(".done-card .folder"), folder.string());
 }
 
+// A path that holds the refusal's words is no refusal: an input removed
+// after its preview gets the plain error screen, not the question.
+TEST_F(PageFlowTest, TellsAVanishedInputApartFromAFolderThatHoldsFiles) {
+  TempFolder files;
+  const fs::path input = files / "Ordner already has something in it" / "Liste.fp3";
+  fs::create_directories(input.parent_path());
+  write_table_file(input, quillory::testing::people_spec());
+  ASSERT_NO_FATAL_FAILURE(preview(input));
+  fs::remove(input);
+
+  const fs::path empty = files / "empty";
+  fs::create_directories(empty);
+  export_into(empty);
+  ASSERT_EQ(wait_phase("error"), "error");
+  EXPECT_TRUE(dialogs_->questions.empty());
+  EXPECT_EQ(texts(".friendly-error p")[0],
+            "In plain terms: the export couldn't run (The chosen item no longer exists: " +
+                input.string() + ").");
+  EXPECT_TRUE(fs::is_empty(empty));
+  shot("27-error-export-input-gone");
+}
+
 // ---- Files the page cannot read.
 
 TEST_F(PageFlowTest, ExplainsEachFileItCannotReadAndStartsOver) {

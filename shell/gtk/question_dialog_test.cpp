@@ -33,10 +33,19 @@ constexpr const char* kAfterTheName =
     "folder \u2014 a brand-new one is perfect \u2014 or confirm you're happy to save into this "
     "one.\n\nSave here anyway? Nothing already in the folder will be replaced.";
 
+// 85 leading consonants U+1100, which Pango will not break between.
+const std::string kOneCluster = [] {
+  std::string name;
+  for (int i = 0; i < 85; ++i) name += "\u1100";
+  return name;
+}();
+
 struct NameCase {
   const char* label;  // also the pictures' name
   std::string entry;  // the folder's only entry
   std::string shown;  // the name as the question quotes it, marks included
+  // Nowhere to break it, so the dialog puts in breaks of its own.
+  bool unbreakable = false;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
@@ -170,9 +179,15 @@ class QuestionDialogTest : public PageSuite, public ::testing::WithParamInterfac
     GtkLabel* label = question_label(dialog);
     ASSERT_NE(label, nullptr);
     const std::string text = gtk_label_get_text(label);
-    const std::string question = "That folder already has something in it (for example \u201c" +
-                                 c.shown + "\u201d" + kAfterTheName;
-    EXPECT_EQ(text, question);
+    const std::string opening = "That folder already has something in it (for example \u201c";
+    const std::string closing = std::string("\u201d") + kAfterTheName;
+    // The dialog's own breaks are zero-width spaces, only inside a name
+    // that has nowhere else to break.
+    std::string read = text;
+    for (std::size_t at; (at = read.find("\u200B")) != std::string::npos;) read.erase(at, 3);
+    EXPECT_EQ(read, opening + c.shown + closing);
+    EXPECT_EQ(read != text, c.unbreakable);
+    EXPECT_TRUE(text.starts_with(opening) && text.ends_with(closing)) << text;
     EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(label)));
     const std::size_t after = text.find(kAfterTheName);
     ASSERT_NE(after, std::string::npos);
@@ -249,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"stray-closing-mark", "\u05E9\u2069\u202E.txt", "\u2068\u05E9\u202E.txt\u2069"},
         NameCase{"longest-name", std::string(251, 'W') + ".txt",
                  "\u2068" + std::string(251, 'W') + ".txt\u2069"},
-        NameCase{"line-break", "a\n\u202Eb.txt", "\u2068a\u240A\u202Eb.txt\u2069"}),
+        NameCase{"line-break", "a\n\u202Eb.txt", "\u2068a\u240A\u202Eb.txt\u2069"},
+        // One grapheme cluster of 255 bytes: Hangul leading consonants join.
+        NameCase{"one-cluster", kOneCluster, "\u2068" + kOneCluster + "\u2069", true}),
     [](const ::testing::TestParamInfo<NameCase>& param) {
       std::string name = param.param.label;
       std::erase(name, '-');

@@ -600,7 +600,15 @@ export function export_replied(state, reply, folder) {
   };
 }
 
-export const FOLDER_NOT_EMPTY = "already has something in it";
+// The folder guard's refusal is told by its fixed opening at the very start
+// of the text: every other failure of the run command begins with the
+// program's own words or quotation mark, never with a path, so no path in a
+// failure can pass for the refusal.
+export const FOLDER_NOT_EMPTY = "That folder already has something in it (for example “";
+
+export function is_folder_refusal(text) {
+  return text.startsWith(FOLDER_NOT_EMPTY);
+}
 
 export function overwrite_question(text) {
   return `${text}\n\nSave here anyway? Nothing already in the folder will be replaced.`;
@@ -1162,7 +1170,7 @@ export function start_page({ document, window, manifest, shell }) {
       });
     } catch (failure) {
       const text = failure_text(failure);
-      if (!text.includes(FOLDER_NOT_EMPTY)) {
+      if (!is_folder_refusal(text)) {
         set(export_failed(state, text));
         return;
       }

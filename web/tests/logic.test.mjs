@@ -24,6 +24,7 @@ import {
   original_said,
   size_words,
   integrity_check,
+  is_folder_refusal,
   overwrite_asked,
   overwrite_declined,
   overwrite_question,
@@ -654,6 +655,25 @@ describe("state transitions", () => {
       export_failed(preview, "Could not create the export folder: Permission denied (os error 13)").errorTitle,
       NOTHING_SAVED_TITLE,
     );
+  });
+
+  test("only the folder guard's refusal brings the overwrite question", () => {
+    const refusal = (name) =>
+      `That folder already has something in it (for example “\u2068${name}\u2069”). Saving here keeps every file already in it: an export whose name is taken is saved under a numbered name, like “name (2).csv”. Nothing has been changed. Choose an empty folder — a brand-new one is perfect — or confirm you're happy to save into this one.`;
+    // Failures that quote a path holding the refusal's words, or all of its opening.
+    const words = "/home/ann/Ordner already has something in it/Liste.fp3";
+    const opening = "That folder already has something in it (for example “x”)";
+    for (const [text, asks] of [
+      [refusal("PEOPLE.csv"), true],
+      [refusal("already has something in it"), true],
+      [`The chosen item no longer exists: ${words}`, false],
+      [`The chosen item no longer exists: ${opening}`, false],
+      [`“${opening}.fp5” is in Quillory's own working folder, which is emptied at the start of every run, so it can't be read from there.`, false],
+      [`Could not create the export folder: ${words}: Permission denied (os error 13)`, false],
+      [`invalid args \`inputPath\` for command \`run_rescue\`: ${refusal("x")}`, false],
+    ]) {
+      assert.equal(is_folder_refusal(text), asks, text);
+    }
   });
 
   test("the overwrite question and its no", () => {
