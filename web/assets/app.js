@@ -193,14 +193,13 @@ export function adapt_report(report, runResult, inputPath = null) {
   if (files.length === 0) return failure_model(friendly_reason(null, extra), []);
 
   const recovered = files.filter((entry) => entry.status === "recovered");
-  if (recovered.length === 0) {
-    return failure_model(friendly_reason(files[0], extra), as_list(files[0].integrity_notes).map(as_text));
-  }
+  if (recovered.length === 0) return failure_model(friendly_reason(files[0], extra), entry_notes(files[0]));
 
-  const notes = recovered.flatMap((entry) => as_list(entry.integrity_notes).map(as_text));
-  // A note that the file may be damaged is a warning on the screen itself,
-  // not a line under "How we checked".
-  const warnings = notes.filter(is_damage_note);
+  const notes = recovered.flatMap(entry_notes);
+  // A note that the file may be damaged, or that it changed while it was
+  // read, is a warning on the screen itself, not a line under "How we
+  // checked".
+  const warnings = [...changed_file_warnings(report), ...notes.filter(is_damage_note)];
   const tables = recovered.flatMap((entry) => as_list(entry.tables).map(as_record));
   const T = tables.length;
   const F = tables.reduce((sum, table) => sum + as_count(table.field_count), 0);
@@ -260,6 +259,25 @@ export function adapt_report(report, runResult, inputPath = null) {
 
 // The run's notes that a file was opened read-only and left as it was.
 const LEFT_AS_IT_WAS_NOTES = ["Your original file was opened read-only and left exactly as it was."];
+
+// An entry's notes; that the file was left as it was cannot stand for a
+// file that changed while it was read.
+function entry_notes(entry) {
+  const notes = as_list(entry.integrity_notes).map(as_text);
+  return entry.source_modified === true ? notes.filter((note) => !LEFT_AS_IT_WAS_NOTES.includes(note)) : notes;
+}
+
+// A warning for each file of a report that changed while the run read it
+// (another program saving to it, say), by name.
+export function changed_file_warnings(report) {
+  return as_list(as_record(report).files)
+    .map(as_record)
+    .filter((entry) => entry.source_modified === true)
+    .map(
+      (entry) =>
+        `Heads-up: “${base_name(entry.source_path)}” changed while it was being read — another program may be writing to it. What was read may not match the file as it is now; try again when nothing else has it open.`,
+    );
+}
 
 // The run's own notes that a file's size does not match its index, in
 // preview and in export; any other note, whatever words it holds (a
@@ -405,6 +423,7 @@ export function initial_state() {
     savedFiles: null,
     failureReasons: null,
     errorTitle: null,
+    changedFiles: null,
   };
 }
 
@@ -597,6 +616,7 @@ export function export_replied(state, reply, folder) {
     sourceCount,
     savedFiles: saved_file_names(report, run.reportCopy),
     failureReasons,
+    changedFiles: changed_file_warnings(report),
   };
 }
 
@@ -894,9 +914,7 @@ export function render_preview(manifest, state) {
     `<p class="step-label">Step 2</p>` +
     (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
     `<p class="headline">${sentence_html(model.headline)}</p>` +
-    as_list(model.warnings)
-      .map((warning) => `<p class="warning-note">${e(warning)}</p>`)
-      .join("") +
+    warning_notes(model.warnings) +
     `<ul class="tallies" role="list">${tallies}</ul>` +
     as_list(model.sections).map(render_section).join("") +
     render_proof(manifest, state.proof) +
@@ -933,7 +951,7 @@ export function render_done(state) {
   // Only a verified check may say the original is untouched.
   const said = original_said(state.exportIntegrity, "export", state.sourceCount > 1);
   const check = said.check;
-  const changed = warning_html(said);
+  const changed = warning_html(said) + warning_notes(state.changedFiles);
   const saved = as_list(state.savedFiles);
   const files = saved.length > 0 ? name_items(saved, "saved-files") : "";
   // A file the report says failed makes the export partial, with or without
@@ -968,6 +986,13 @@ export function render_done(state) {
 
 function warning_html(said) {
   return said.warning ? `<p class="warning-note">${e(said.warning)}</p>` : "";
+}
+
+// Warnings that may name a file between “ and ”.
+function warning_notes(warnings) {
+  return as_list(warnings)
+    .map((warning) => `<p class="warning-note">${sentence_html(warning)}</p>`)
+    .join("");
 }
 
 function reassurance_html(text) {

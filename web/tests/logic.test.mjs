@@ -1203,3 +1203,50 @@ describe("only the run's own size notes become warnings", () => {
     });
   }
 });
+
+describe("a file that changed while it was read is warned of, by name", () => {
+  const LEFT_AS_IT_WAS = PEOPLE_NOTES[2];
+  const changed = (name) =>
+    `Heads-up: “${name}” changed while it was being read — another program may be writing to it. What was read may not match the file as it is now; try again when nothing else has it open.`;
+  const shown_warnings = (html) =>
+    [...html.matchAll(/<p class="warning-note">(.*?)<\/p>/g)].map((match) => match[1].replace(/<\/?bdi>/g, ""));
+  // A folder of three: one that another program appends to, one left alone,
+  // and one that changed and then could not be read.
+  const folder = [
+    people_entry({ source_path: "/data/calendars.fp3", source_modified: true }),
+    people_entry({ source_path: "/data/steady.fp5" }),
+    entry({ source_path: "/data/big log.fp5", status: "failed", error: "/data/big log.fp5 is too short to be a FileMaker database", source_modified: true }),
+  ];
+  const WARNED = [changed("calendars.fp3"), changed("big log.fp5")];
+  const saved = (fields) => ({ ...fields, tables: [people_table({ csv_path: "/out/x.csv" })] });
+
+  const screens = [
+    ["preview", () => render_preview(manifest, { ...initial_state(), phase: "preview", preview: model_of(folder, { integrity: SKIPPED }) })],
+    ["done", () => render_done(export_replied(initial_state(), run_result({ files: folder.slice(0, 2).map(saved), integrity: SKIPPED }), "/out"))],
+    [
+      "partial",
+      () =>
+        render_done(
+          export_replied(initial_state(), run_result({ files: folder.map(saved), exitCode: 4, stderr: "Saved 2 of 3 files.", integrity: SKIPPED }), "/out"),
+        ),
+    ],
+  ];
+  for (const [screen, html_of] of screens) {
+    test(`${screen} screen`, () => {
+      const expected = screen === "done" ? WARNED.slice(0, 1) : WARNED;
+      assert.deepEqual(shown_warnings(html_of()), expected);
+    });
+  }
+
+  test("the changed file's note that it was left as it was goes; the others' stay", () => {
+    const model = model_of(folder, { integrity: SKIPPED });
+    assert.equal(model.integrity.filter((note) => note === LEFT_AS_IT_WAS).length, 1);
+    assert.deepEqual(model.warnings, WARNED);
+  });
+
+  test("nothing changed, nothing warned", () => {
+    const state = export_replied(initial_state(), run_result({ files: [saved(people_entry())] }), "/out");
+    assert.deepEqual(state.changedFiles, []);
+    assert.deepEqual(model_of([people_entry()]).warnings, []);
+  });
+});
