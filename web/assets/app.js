@@ -328,7 +328,8 @@ export function build_preview_model(manifest, runResult, inputPath = null) {
     const said = original_said(as_record(runResult).integrity, "scan");
     friendlyError = { ...friendlyError, reassurance: said.reassurance, warning: said.warning };
   }
-  return { ...model, integrity, limitations, friendlyError };
+  // A checksum that changed heads the integrity card as a warning.
+  return { ...model, integrity, integrityWarning: changed, limitations, friendlyError };
 }
 
 // ---------------------------------------------------------------------------
@@ -895,10 +896,12 @@ export function render_preview(manifest, state) {
       ? render_section({ title: "Recovered text (opening lines)", kind: "snippet", text: state.snippet })
       : "";
   const checks = integrity.slice(1).map((item) => `<li>${e(item)}</li>`).join("");
+  // A warning never takes the success mark or colour.
+  const warned = model.integrityWarning === true;
   const integrityCard = lead
     ? ""
-    : `<section class="card integrity-card">` +
-      screen_heading(`<span class="shield" aria-hidden="true">✓</span>${e(integrity[0])}`) +
+    : `<section class="card integrity-card${warned ? " warn" : ""}">` +
+      screen_heading(`<span class="shield" aria-hidden="true">${warned ? "!" : "✓"}</span>${e(integrity[0])}`) +
       (integrity.length > 1
         ? `<div class="checks">` +
           `<button type="button" id="checks-toggle" class="checks-toggle" aria-expanded="false"` +

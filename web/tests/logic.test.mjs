@@ -1250,3 +1250,25 @@ describe("a file that changed while it was read is warned of, by name", () => {
     assert.deepEqual(model_of([people_entry()]).warnings, []);
   });
 });
+
+describe("a warning is never drawn as success", () => {
+  const CHANGED = { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false };
+  const card = (integrity) => {
+    const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model_of([people_entry()], { integrity }) });
+    const [, classes, mark, heading] = html.match(
+      /<section class="(card integrity-card[^"]*)"><h2[^>]*><span class="shield" aria-hidden="true">([^<]*)<\/span>([^<]*)<\/h2>/,
+    );
+    return { classes, mark, heading };
+  };
+  const cases = [
+    // check, card classes, mark, heading
+    [VERIFIED, "card integrity-card", "✓", integrity_line({ integrity: VERIFIED })],
+    [CHANGED, "card integrity-card warn", "!", integrity_line({ integrity: CHANGED })],
+    [{ ...CHANGED, after: "" }, "card integrity-card warn", "!", integrity_line({ integrity: { ...CHANGED, after: "" } })],
+    [SKIPPED, "card integrity-card", "✓", PEOPLE_NOTES[0]],
+  ];
+  for (const [integrity, classes, mark, heading] of cases) {
+    test(`integrity card after a ${integrity_check(integrity)} check${integrity.after === "" && !integrity.skipped ? " without a second digest" : ""}`, () =>
+      assert.deepEqual(card(integrity), { classes, mark, heading }));
+  }
+});
