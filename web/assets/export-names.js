@@ -38,10 +38,12 @@ export function as_count(value) {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
-// The text after the last slash or backslash; the whole text without one.
+// The text after the last slash; the whole text without one. Here a
+// backslash is a character of a name (as in "Kunden\2019.fp3", from a
+// classic Mac), not a separator.
 export function base_name(path) {
   const text = as_text(path);
-  return text.slice(Math.max(text.lastIndexOf("/"), text.lastIndexOf("\\")) + 1);
+  return text.slice(text.lastIndexOf("/") + 1);
 }
 
 // Stem and extension split at the last point; a name without one, or with

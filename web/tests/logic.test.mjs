@@ -107,8 +107,11 @@ describe("names and paths", () => {
     test(`extension of ${JSON.stringify(name)}`, () => assert.equal(name_extension(name), expected));
   }
   const bases = [
-    ["C:\\old\\PEOPLE.FP5", "PEOPLE.FP5"],
+    ["/old/PEOPLE.FP5", "PEOPLE.FP5"],
     ["/mixed\\dirs/x.fp5", "x.fp5"],
+    // Only a slash separates: a backslash is a character of the name.
+    ["/data/Kunden\\2019.fp3", "Kunden\\2019.fp3"],
+    ["C:\\old\\PEOPLE.FP5", "C:\\old\\PEOPLE.FP5"],
     ["plain", "plain"],
     ["ends/", ""],
   ];
@@ -274,7 +277,7 @@ describe("adapt_report: counts, words and notes", () => {
   test("two tables predict a csv file each", () => {
     const model = adapt([
       entry({
-        source_path: "C:\\Data\\X.fp5",
+        source_path: "/data/X.fp5",
         tables: [people_table({ name: "one" }), people_table({ name: "two", record_count: 3 })],
       }),
     ]);
@@ -291,7 +294,7 @@ describe("adapt_report: counts, words and notes", () => {
   // The run's stem: a leading point alone does not start an extension, and
   // a source without a name gives the fallback stem.
   const stems = [
-    ["C:\\old\\.fp5", [".fp5.csv", ".fp5.xlsx", ".fp5.json", ".fp5.SCHEMA.txt", "recovery-report.json"]],
+    ["/old/.fp5", [".fp5.csv", ".fp5.xlsx", ".fp5.json", ".fp5.SCHEMA.txt", "recovery-report.json"]],
     ["/srv/data/archive.2001.fp3", ["archive.2001.csv", "archive.2001.xlsx", "archive.2001.json", "archive.2001.SCHEMA.txt", "recovery-report.json"]],
     ["NOEXT", ["NOEXT.csv", "NOEXT.xlsx", "NOEXT.json", "NOEXT.SCHEMA.txt", "recovery-report.json"]],
     [null, ["recovered.csv", "recovered.xlsx", "recovered.json", "recovered.SCHEMA.txt", "recovery-report.json"]],
@@ -305,21 +308,21 @@ describe("adapt_report: counts, words and notes", () => {
   test("saved files name the export files", () => {
     const model = adapt([
       people_entry({
-        tables: [people_table({ csv_path: "D:\\out\\PEOPLE.csv" }), people_table({ csv_path: "" })],
-        xlsx_path: "D:\\out\\PEOPLE (2).xlsx",
+        tables: [people_table({ csv_path: "/out/PEOPLE.csv" }), people_table({ csv_path: "" })],
+        xlsx_path: "/out/PEOPLE (2).xlsx",
         json_path: null,
         schema_path: "/out/PEOPLE.SCHEMA.txt",
       }),
     ]);
-    assert.deepEqual(model.artefactPaths, ["D:\\out\\PEOPLE.csv", "D:\\out\\PEOPLE (2).xlsx", "/out/PEOPLE.SCHEMA.txt"]);
+    assert.deepEqual(model.artefactPaths, ["/out/PEOPLE.csv", "/out/PEOPLE (2).xlsx", "/out/PEOPLE.SCHEMA.txt"]);
     assert.deepEqual(model.exportPreview, ["PEOPLE.csv", "PEOPLE (2).xlsx", "PEOPLE.SCHEMA.txt"]);
   });
 
   test("several recovered files and some not read", () => {
     const model = adapt([
-      people_entry({ source_path: "C:\\Data\\a.fp5" }),
+      people_entry({ source_path: "/data/a.fp5" }),
       entry({ status: "failed", error: "b.fp3 is too short to be a FileMaker database" }),
-      people_entry({ source_path: "C:\\Data\\c.fp5", integrity_notes: ["c note"], limitations: [PREVIEW_LIMITATION] }),
+      people_entry({ source_path: "/data/c.fp5", integrity_notes: ["c note"], limitations: [PREVIEW_LIMITATION] }),
       entry({ status: "protected" }),
     ]);
     assert.equal(
@@ -475,9 +478,9 @@ describe("choose_dropped", () => {
 
   const rejected = [
     ["a text file", ["notes.txt"], `“notes.txt” is a .txt file. ${SECOND_SENTENCE}`],
-    ["a folder", ["C:\\Data"], `“Data” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
+    ["a folder", ["/home/ann/Data"], `“Data” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
     ["a folder with a trailing separator", ["/home/ann/"], `“/home/ann/” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
-    ["an upper-case extension is lower-cased", ["C:\\Photos\\IMG.JPG"], `“IMG.JPG” is a .jpg file. ${SECOND_SENTENCE}`],
+    ["an upper-case extension is lower-cased", ["/home/ann/Photos/IMG.JPG"], `“IMG.JPG” is a .jpg file. ${SECOND_SENTENCE}`],
     ["a dot file", [".fp5"], `“.fp5” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
     [
       "several",
@@ -519,7 +522,7 @@ describe("choose_dropped", () => {
   test("a chosen name without extension is the usable one", () => {
     const page = { ...manifest, inputMode: "folder" };
     assert.equal(
-      choose_dropped(page, ["C:\\Data", "x.fp5"]).note,
+      choose_dropped(page, ["/home/ann/Data", "x.fp5"]).note,
       "You dropped 2 files — this one is the usable one, so that's the one being used: “Data”.",
     );
   });
@@ -783,7 +786,7 @@ describe("what the page shows is what happened", () => {
 
   test("saved_file_names without a report or a copy", () => {
     assert.deepEqual(saved_file_names(null, undefined), []);
-    assert.deepEqual(saved_file_names({ files: [entry({ json_path: "C:\\out\\A.json" })] }, ""), ["A.json"]);
+    assert.deepEqual(saved_file_names({ files: [entry({ json_path: "/out/A.json" })] }, ""), ["A.json"]);
   });
 
   test("shown cells are capped, whole surrogate pairs kept", () => {
@@ -1270,5 +1273,42 @@ describe("a warning is never drawn as success", () => {
   for (const [integrity, classes, mark, heading] of cases) {
     test(`integrity card after a ${integrity_check(integrity)} check${integrity.after === "" && !integrity.skipped ? " without a second digest" : ""}`, () =>
       assert.deepEqual(card(integrity), { classes, mark, heading }));
+  }
+});
+
+describe("a backslash is a character of a name, not a separator", () => {
+  const NAME = "Kunden\\2019.fp3";
+  const SOURCE = `/home/ann/Archiv/${NAME}`;
+  const EXPORTS = ["Kunden\\2019.csv", "Kunden\\2019.xlsx", "Kunden\\2019.json", "Kunden\\2019.SCHEMA.txt"];
+  const saved = people_entry({
+    source_path: SOURCE,
+    tables: [people_table({ csv_path: `/out/${EXPORTS[0]}` })],
+    xlsx_path: `/out/${EXPORTS[1]}`,
+    json_path: `/out/${EXPORTS[2]}`,
+    schema_path: `/out/${EXPORTS[3]}`,
+  });
+  const model = model_of([people_entry({ source_path: SOURCE })]);
+  const cases = [
+    ["headline", model.headline, "Read “Kunden\\2019.fp3”: 120 records across 1 table, 3 fields."],
+    ["preview's list", model.exportPreview, [...EXPORTS, "recovery-report.json"]],
+    ["done screen's list", export_replied(initial_state(), run_result({ files: [saved] }), "/out").savedFiles, EXPORTS],
+    [
+      "a failed file's reason",
+      export_failure_reason(entry({ source_path: SOURCE, status: "failed", error: `/out/.${EXPORTS[0]}.partial: No space left on device (os error 28)` })),
+      "Kunden\\2019.fp3 could not be saved: the disk is full (No space left on device).",
+    ],
+    [
+      "a drop of several",
+      choose_dropped(manifest, ["/home/ann/notes.txt", SOURCE]).note,
+      "You dropped 2 files — this one is the .fp3 one, so that's the one being used: “Kunden\\2019.fp3”.",
+    ],
+    [
+      "a rejected drop",
+      choose_dropped(manifest, ["/home/ann/Kunden\\2019.txt"]).rejection,
+      `“Kunden\\2019.txt” is a .txt file. ${SECOND_SENTENCE}`,
+    ],
+  ];
+  for (const [place, shown, expected] of cases) {
+    test(place, () => assert.deepEqual(shown, expected));
   }
 });

@@ -344,6 +344,7 @@ describe("the names a preview promises are the names an export writes", () => {
     ["a UTF-8 name", "Caf\xC3\xA9.fp5", ["Café.csv", "Café.xlsx", "Café.json", "Café.SCHEMA.txt"]],
     ["a name with points", "v1.2.final.fp3", ["v1.2.final.csv", "v1.2.final.xlsx", "v1.2.final.json", "v1.2.final.SCHEMA.txt"]],
     ["a name that takes the report's", "recovery-report.fp5", ["recovery-report.csv", "recovery-report.xlsx", "recovery-report.json", "recovery-report.SCHEMA.txt"]],
+    ["a name with a backslash", "Kunden\\2019.fp3", ["Kunden\\2019.csv", "Kunden\\2019.xlsx", "Kunden\\2019.json", "Kunden\\2019.SCHEMA.txt"]],
   ];
   for (const [name, file, expected] of single) {
     test(name, (t) => {
