@@ -479,6 +479,10 @@ export function export_started(state) {
 }
 
 const NOTHING_SAVED_TITLE = "Sorry — nothing could be saved there, and don't worry, I haven't touched your original.";
+// When nothing was saved because no file could be read, the folder is not
+// to blame.
+const NOT_READ_TITLE = "Sorry — that file couldn't be read, and don't worry, I haven't touched your original.";
+const NOT_READ_TITLE_MANY = "Sorry — those files couldn't be read, and don't worry, I haven't touched your originals.";
 
 // The run marks its failures for the command line; a person needs no tag.
 function without_error_tag(line) {
@@ -565,6 +569,18 @@ export function export_failure_reason(entry, sources = []) {
   return `${source} ${what} (${io.system}).`;
 }
 
+// Whether a file of an export failed in being read rather than in being
+// saved: its source (or another of the run's `sources`) could not be opened
+// or read, or what was read is not a database this tool reads.
+function failed_reading(entry, sources) {
+  const record = as_record(entry);
+  const error = without_error_tag(as_text(record.error).trim());
+  const io = io_failure(error);
+  if (io !== null) return [as_text(record.source_path), ...sources.map(as_text)].includes(io.path);
+  if (error === "") return true;
+  return friendly_reason(record, "") !== REASONS.other;
+}
+
 export function export_failure_reasons(report) {
   const files = as_list(as_record(report).files).map(as_record);
   const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
@@ -597,6 +613,10 @@ export function export_replied(state, reply, folder) {
   const failureReasons = export_failure_reasons(report);
   if (code !== 0 && code !== 4) {
     const plain = code === 3 || is_disk_or_permission([firstLine, ...failureReasons].join("\n"));
+    const files = as_list(as_record(report).files).map(as_record);
+    const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
+    const failed = files.filter((entry) => entry.status !== "recovered");
+    const unread = code === 3 && failed.length > 0 && failed.every((entry) => failed_reading(entry, sources));
     return {
       ...state,
       phase: "error",
@@ -604,7 +624,7 @@ export function export_replied(state, reply, folder) {
       failureReasons,
       exportIntegrity: run.integrity ?? null,
       sourceCount,
-      errorTitle: plain ? NOTHING_SAVED_TITLE : null,
+      errorTitle: unread ? (failed.length > 1 ? NOT_READ_TITLE_MANY : NOT_READ_TITLE) : plain ? NOTHING_SAVED_TITLE : null,
       errorMessage: code === 3 ? runLine.trim() : `In plain terms: the export run didn't finish cleanly. ${runLine}`,
     };
   }
@@ -642,7 +662,7 @@ export function export_failed(state, text) {
     phase: "error",
     exportIntegrity: null,
     sourceCount: null,
-    errorTitle: is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null,
+    errorTitle: input_refusal_title(as_text(text)) ?? (is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null),
     errorMessage: `In plain terms: the export couldn't run (${without_error_number(text)}).`,
   };
 }

@@ -1312,3 +1312,42 @@ describe("a backslash is a character of a name, not a separator", () => {
     test(place, () => assert.deepEqual(shown, expected));
   }
 });
+
+describe("an error's heading blames the side that failed", () => {
+  const NOT_READ = "Sorry — that file couldn't be read, and don't worry, I haven't touched your original.";
+  const NOT_READ_MANY = "Sorry — those files couldn't be read, and don't worry, I haven't touched your originals.";
+  const GONE = "Sorry — that file isn't there any more, and don't worry, I haven't touched your original.";
+  const NOTHING_LINE = "error: Nothing was saved: no file could be recovered and written to the folder you chose.";
+  const failed = (source_path, error) => entry({ source_path, status: "failed", error });
+  const unreadable = (path) => failed(path, `${path}: Permission denied (os error 13)`);
+  const cases = [
+    ["a source made unreadable", [unreadable("/data/PEOPLE.FP5")], NOT_READ],
+    ["every source of a folder made unreadable", [unreadable("/data/a.fp5"), unreadable("/data/b.fp3")], NOT_READ_MANY],
+    ["a source that went", [failed("/data/a.fp5", "/data/a.fp5: No such file or directory (os error 2)")], NOT_READ],
+    ["a source that is no database any more", [failed("/data/a.fp5", "/data/a.fp5 does not carry the FileMaker signature")], NOT_READ],
+    ["a full disk", [failed("/data/a.fp5", "/out/.a.csv.partial: No space left on device (os error 28)")], NOTHING_SAVED_TITLE],
+    [
+      "one not read, one not saved",
+      [unreadable("/data/a.fp5"), failed("/data/b.fp5", "/out/.b.csv.partial: No space left on device (os error 28)")],
+      NOTHING_SAVED_TITLE,
+    ],
+    [
+      "every name taken",
+      [failed("/data/a.fp5", "/out/a.csv: this name and every numbered name up to a (9999).csv are taken; the export was not saved, so that no file is replaced.")],
+      NOTHING_SAVED_TITLE,
+    ],
+  ];
+  for (const [name, files, title] of cases) {
+    test(`nothing saved: ${name}`, () => {
+      const state = export_replied(initial_state(), run_result({ files, exitCode: 3, stderr: NOTHING_LINE }), "/out");
+      assert.equal(state.errorTitle, title);
+      assert.ok(render_error(state).includes(`>${title}</h2>`));
+    });
+  }
+
+  test("a file removed between preview and export is not there any more", () => {
+    const state = export_failed(initial_state(), "The chosen item no longer exists: /data/PEOPLE.FP5");
+    assert.equal(state.errorTitle, GONE);
+    assert.equal(state.errorMessage, "In plain terms: the export couldn't run (The chosen item no longer exists: /data/PEOPLE.FP5).");
+  });
+});
