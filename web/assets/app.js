@@ -10,7 +10,7 @@ import {
   as_record,
   as_text,
   base_name,
-  predicted_export_files,
+  export_plan,
   shown_export_items,
 } from "./export-names.js";
 
@@ -140,9 +140,10 @@ export function original_said(integrity, run, many = false) {
   return { check, reassurance: many ? READ_ONLY_REASSURANCE_MANY : READ_ONLY_REASSURANCE, warning: null };
 }
 
-// The run ends its summaries with its own word that the originals were not
-// touched; that stands only where the checksum verified it.
-const RUN_UNTOUCHED = /\s*Your originals? (?:have|has) not been touched\.$/;
+// The run's summaries and its apology after a crash say in their own words
+// that the originals were not touched; that stands only where the checksum
+// verified it.
+const RUN_UNTOUCHED = /\s*Your originals? (?:have|has) not been touched\./;
 
 function run_line_for(line, said) {
   return said.check === "verified" ? line : line.replace(RUN_UNTOUCHED, "");
@@ -232,10 +233,11 @@ export function adapt_report(report, runResult, inputPath = null) {
     (unread > 0 ? ` ${unread} file(s) could not be read — details below.` : "");
 
   // A report of an export names what it wrote; a preview's predicts it.
-  const exportFiles =
+  const plan =
     artefactPaths.length > 0
-      ? artefactPaths.map((path) => ({ kind: "", name: base_name(path) }))
-      : predicted_export_files(report, inputPath);
+      ? { files: artefactPaths.map((path) => ({ kind: "", name: base_name(path) })), tooLong: [] }
+      : export_plan(report, inputPath);
+  const exportFiles = plan.files;
   return {
     ok: true,
     headline,
@@ -250,11 +252,22 @@ export function adapt_report(report, runResult, inputPath = null) {
     limitations: recovered.flatMap((entry) => as_list(entry.limitations).map(as_text)),
     exportPreview: artefactPaths.length > 0 ? exportFiles.map((file) => file.name) : shown_export_items(exportFiles),
     exportNames: exportFiles.map((file) => file.name),
+    exportWarnings: plan.tooLong.map(too_long_warning),
     exportSources: recovered.length,
     artefactPaths,
     snippetPath: null,
     friendlyError: null,
   };
+}
+
+// What the preview says of a source whose exports stop at a name too long
+// to save, in place of promising them.
+function too_long_warning({ source, saved }) {
+  const why =
+    saved > 0
+      ? `Not all of the export files of “${source}” can be saved: its name is so long that the names of the rest would be too long to save.`
+      : `None of the export files of “${source}” can be saved: its name is so long that their names would be too long to save.`;
+  return `${why} A copy of the file under a shorter name can be exported in full.`;
 }
 
 // The run's notes that a file was opened read-only and left as it was.
@@ -322,14 +335,17 @@ export function build_preview_model(manifest, runResult, inputPath = null) {
   for (const limitation of as_list(page.limitations).map(as_text)) {
     if (!limitations.includes(limitation)) limitations.push(limitation);
   }
+  // How many files the preview read: what is said of the originals after
+  // it speaks of one or of several.
+  const sourceCount = as_list(as_record(report).files).length;
   // Whatever an adapter says of the original, the run's checksum decides.
   let friendlyError = model.friendlyError;
   if (friendlyError) {
-    const said = original_said(as_record(runResult).integrity, "scan");
+    const said = original_said(as_record(runResult).integrity, "scan", sourceCount > 1);
     friendlyError = { ...friendlyError, reassurance: said.reassurance, warning: said.warning };
   }
   // A checksum that changed heads the integrity card as a warning.
-  return { ...model, integrity, integrityWarning: changed, limitations, friendlyError };
+  return { ...model, integrity, integrityWarning: changed, limitations, friendlyError, sourceCount };
 }
 
 // ---------------------------------------------------------------------------
@@ -605,7 +621,8 @@ export function export_replied(state, reply, folder) {
   const run = as_record(reply);
   const code = run.exitCode;
   const report = parse_report(run.reportJson);
-  const sourceCount = as_list(as_record(report).files).length;
+  // Without a report of its own, the run had the files the preview read.
+  const sourceCount = as_list(as_record(report).files).length || as_count(as_record(state.preview).sourceCount);
   const said = original_said(run.integrity, "export");
   const firstLine = without_error_tag(as_text(run.stderr).split("\n")[0]);
   const runLine = without_error_number(run_line_for(firstLine, said));
@@ -661,7 +678,7 @@ export function export_failed(state, text) {
     ...state,
     phase: "error",
     exportIntegrity: null,
-    sourceCount: null,
+    sourceCount: as_count(as_record(state.preview).sourceCount),
     errorTitle: input_refusal_title(as_text(text)) ?? (is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null),
     errorMessage: `In plain terms: the export couldn't run (${without_error_number(text)}).`,
   };
@@ -952,6 +969,7 @@ export function render_preview(manifest, state) {
     `<h2>Export your recovered data</h2>` +
     `<p class="hint">${e(export_list_hint(model))}</p>` +
     export_items(as_list(model.exportPreview)) +
+    warning_notes(model.exportWarnings) +
     `<div class="actions">` +
     `<button type="button" id="export-btn" class="btn btn-gold">Export to a folder…</button>` +
     reset_button() +

@@ -1351,3 +1351,87 @@ describe("an error's heading blames the side that failed", () => {
     assert.equal(state.errorMessage, "In plain terms: the export couldn't run (The chosen item no longer exists: /data/PEOPLE.FP5).");
   });
 });
+
+describe("small untruths", () => {
+  const CHANGED = { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false };
+  const READ_ONLY = "This tool only reads your original — nothing was written to it.";
+  const READ_ONLY_MANY = "This tool only reads your originals — nothing was written to them.";
+  const reassurances = (html) => [...html.matchAll(/<strong class="reassurance">([^<]*)<\/strong>/g)].map((match) => match[1]);
+  const locked = (name) => entry({ source_path: `/data/${name}`, status: "protected" });
+  const folder_preview = (files) => build_preview_model(manifest, run_result({ files, integrity: SKIPPED }));
+
+  // The error screens after a preview of a folder, which has no checksum.
+  const screens = [
+    ["the preview's own", 1, (files) => render_error({ ...initial_state(), phase: "error", preview: folder_preview(files) })],
+    ["the preview's own", 3, (files) => render_error({ ...initial_state(), phase: "error", preview: folder_preview(files) })],
+    [
+      "an export that could not start",
+      3,
+      (files) =>
+        render_error(
+          export_failed({ ...initial_state(), phase: "exporting", preview: folder_preview(files) }, "Could not create the export folder: Input/output error (os error 5)"),
+        ),
+    ],
+    [
+      "an export that crashed without a report",
+      3,
+      (files) =>
+        render_error(
+          export_replied({ ...initial_state(), phase: "exporting", preview: folder_preview(files) }, run_result({ exitCode: 101, integrity: SKIPPED }), "/out"),
+        ),
+    ],
+  ];
+  for (const [screen, count, html_of] of screens) {
+    test(`${screen} error screen after a folder preview of ${count}`, () => {
+      const files = ["a.fp5", "b.fp5", "c.fp3"].slice(0, count).map(locked);
+      assert.deepEqual(reassurances(html_of(files)), [count > 1 ? READ_ONLY_MANY : READ_ONLY]);
+    });
+  }
+
+  const APOLOGY =
+    "That file defeated the recovery engine. Your original has not been touched. Please send it to support@tollerby.com and we will look at it.";
+  const crashes = [
+    [VERIFIED, APOLOGY],
+    [CHANGED, "That file defeated the recovery engine. Please send it to support@tollerby.com and we will look at it."],
+    [SKIPPED, "That file defeated the recovery engine. Please send it to support@tollerby.com and we will look at it."],
+  ];
+  for (const [integrity, line] of crashes) {
+    test(`the crash message after a ${integrity_check(integrity)} check`, () => {
+      const state = export_replied(initial_state(), run_result({ exitCode: 101, stderr: `${APOLOGY}\n`, integrity }), "/out");
+      assert.equal(state.errorMessage, `In plain terms: the export run didn't finish cleanly. ${line}`);
+    });
+  }
+});
+
+describe("names too long to save are not promised", () => {
+  const stem = (bytes) => "n".repeat(bytes);
+  const exports_of = (s) => [`${s}.csv`, `${s}.xlsx`, `${s}.json`, `${s}.SCHEMA.txt`];
+  const SOME = (name) =>
+    `Not all of the export files of “${name}” can be saved: its name is so long that the names of the rest would be too long to save. A copy of the file under a shorter name can be exported in full.`;
+  const NONE = (name) =>
+    `None of the export files of “${name}” can be saved: its name is so long that their names would be too long to save. A copy of the file under a shorter name can be exported in full.`;
+  const cases = [
+    // sources, names promised, warnings
+    ["a stem that fits", [`${stem(244)}.fp5`], [...exports_of(stem(244)), "recovery-report.json"], []],
+    ["a stem too long for the schema listing", [`${stem(246)}.fp5`], [...exports_of(stem(246)).slice(0, 3), "recovery-report.json"], [SOME(`${stem(246)}.fp5`)]],
+    ["a 251-byte stem: only the CSV", [`${stem(251)}.fp5`], [`${stem(251)}.csv`, "recovery-report.json"], [SOME(`${stem(251)}.fp5`)]],
+    // 126 characters, 251 bytes: counted in bytes, only the CSV fits.
+    ["a stem counted in bytes, not characters", [`${"é".repeat(125)}n.fp5`], [`${"é".repeat(125)}n.csv`, "recovery-report.json"], [SOME(`${"é".repeat(125)}n.fp5`)]],
+    [
+      "a numbered name that grows too long",
+      [`${stem(251)}.fp3`, `${stem(251)}.fp5`],
+      [`${stem(251)}.csv`, "recovery-report.json"],
+      [SOME(`${stem(251)}.fp3`), NONE(`${stem(251)}.fp5`)],
+    ],
+  ];
+  for (const [name, sources, promised, warnings] of cases) {
+    test(name, () => {
+      const model = model_of(sources.map((source) => people_entry({ source_path: `/data/${source}` })));
+      assert.deepEqual(model.exportNames, promised);
+      assert.deepEqual(model.exportWarnings, warnings);
+      const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model });
+      const card = html.slice(html.indexOf('<section class="card export-card">'));
+      assert.equal([...card.matchAll(/<p class="warning-note">/g)].length, warnings.length);
+    });
+  }
+});
