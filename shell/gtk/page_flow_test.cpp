@@ -654,6 +654,29 @@ TEST_F(PageNamesTest, PreviewsLatin1AndMacRomanNamesPickedOrDropped) {
   }
 }
 
+// A backslash is a character of a name here (and on the old Macs these
+// files come from), so a dropped file is named whole in every message.
+TEST_F(PageNamesTest, DropsAndPreviewsANameHoldingABackslashAsItIs) {
+  TempFolder files;
+  const fs::path input = files / "Kunden\\2019.fp3";
+  write_table_file(input, quillory::testing::people_spec());
+  write_file(files / "Kunden\\2019.txt", "notes");
+
+  ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "Kunden\\2019.txt"}));
+  EXPECT_EQ(texts("#drop-msg .drop-msg.warn"),
+            json::array({kOpen + std::string("Kunden\\2019.txt") + kClose + " is a .txt file. " +
+                         kOffer}));
+  shot("26-dropped-backslash-refused");
+
+  ASSERT_NO_FATAL_FAILURE(drag_onto_page({files / "Kunden\\2019.txt", input}));
+  EXPECT_EQ(texts("#drop-msg .drop-msg.info"),
+            json::array({std::string("You dropped 2 files ") + kDash +
+                         " this one is the .fp3 one, so that's the one being used: " + kOpen +
+                         "Kunden\\2019.fp3" + kClose + "."}));
+  ASSERT_NO_FATAL_FAILURE(preview_chosen(input));
+  shot("27-preview-dropped-backslash");
+}
+
 TEST_F(PageNamesTest, ExportsIntoTheVeryLatin1FolderAfterTheQuestionAndShowsIt) {
   TempFolder files;
   const fs::path input = files / "Adressen f\xFCr.fp5";

@@ -102,6 +102,23 @@ TEST_F(PageNamesTest, ListsTheRunsNamesForAFileNamedInLatin1) {
   EXPECT_EQ(folder_listing(out), sorted(expected));
 }
 
+// A backslash is a character of a name here, as on the old Macs these
+// files come from: the exports take the whole name.
+TEST_F(PageNamesTest, ListsTheRunsNamesForAFileNamedWithABackslash) {
+  TempFolder files;
+  const fs::path input = files / "Kunden\\2019.fp3";
+  write_table_file(input, quillory::testing::people_spec());
+  const fs::path out = files / "out";
+
+  const auto listed =
+      preview_and_export(input, out, "Exporting this file will write:", "04-backslash-file");
+  const std::vector<std::string> expected = {"Kunden\\2019.csv", "Kunden\\2019.xlsx",
+                                             "Kunden\\2019.json", "Kunden\\2019.SCHEMA.txt",
+                                             "recovery-report.json"};
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(folder_listing(out), sorted(expected));
+}
+
 TEST_F(PageNamesTest, ListsEachSourceOfAFolderWhereNamesMeet) {
   TempFolder files;
   const fs::path folder = files / "Archiv 1999.fp5";

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "run/testing/save_hooks.h"
 #include "run/testing/table_files.h"
 #include "run/testing/temp_folder.h"
+#include "shell/gtk/testing/change_on_open.h"
 #include "shell/gtk/testing/page_suite.h"
 #include "shell/sha256_file.h"
 
@@ -51,6 +53,14 @@ std::string changed_line(const std::string& before, const fs::path& input) {
   return "Heads-up: the file's checksum changed during the export (before " +
          before.substr(0, 12) + "\u2026, after " + sha256_file_hex(input)->substr(0, 12) +
          "\u2026). Please tell us \u2014 this should never happen.";
+}
+
+// The warning that names a file which changed while the run read it.
+std::string changed_file_line(const std::string& name) {
+  return "Heads-up: \u201c" + name +
+         "\u201d changed while it was being read \u2014 another program may be writing to it. "
+         "What was read may not match the file as it is now; try again when nothing else has it "
+         "open.";
 }
 
 class PageOriginalTest : public testing::PageSuite {
@@ -92,7 +102,10 @@ TEST_F(PageOriginalTest, AnExportThatFailsOrSavesPartWhileTheFileChangesClaimsNo
     save_error = c.error;
     export_into(files / "out");
     ASSERT_EQ(wait_phase(c.phase), c.phase);
-    EXPECT_EQ(texts(".warning-note"), json::array({changed_line(before, input)}));
+    // The partly saved screen also names the file that changed.
+    json warnings = json::array({changed_line(before, input)});
+    if (std::string(c.phase) == "done") warnings.push_back(changed_file_line("people.fp5"));
+    EXPECT_EQ(texts(".warning-note"), warnings);
     EXPECT_FALSE(claims_untouched()) << text("main");
     EXPECT_EQ(texts(".reassurance"), json::array());
     if (c.reason != nullptr) {
@@ -102,6 +115,52 @@ TEST_F(PageOriginalTest, AnExportThatFailsOrSavesPartWhileTheFileChangesClaimsNo
     click("[data-action=reset]");
     ASSERT_EQ(wait_phase("idle"), "idle");
   }
+}
+
+// A file appended to while it is scanned: its checksum changes between the
+// run's two digests (the first open of the file), and the run reads it
+// changed (the second).
+TEST_F(PageOriginalTest, AChecksumThatChangedDuringTheScanIsDrawnAsAWarning) {
+  TempFolder files;
+  const fs::path input = write_people(files);
+  const std::string before = *sha256_file_hex(input);
+  {
+    testing::ChangeOnOpen appending(input, 2, "edited elsewhere");
+    if (!appending.watching()) GTEST_SKIP() << appending.error();
+    ASSERT_NO_FATAL_FAILURE(preview(input));
+    ASSERT_TRUE(appending.changed());
+  }
+  const std::string heading =
+      "Heads-up: the file's checksum changed during the scan (before " + before.substr(0, 12) +
+      "\u2026, after " + sha256_file_hex(input)->substr(0, 12) +
+      "\u2026). Please tell us \u2014 this should never happen.";
+  // The card's heading, its mark, and their colours: the warning's, with
+  // ink text, never the success green and check.
+  EXPECT_EQ(page_json(R"(const card = document.querySelector(".integrity-card");
+                 const heading = card.querySelector("h2");
+                 const mark = card.querySelector(".shield");
+                 const shown = (el, key) => getComputedStyle(el)[key];
+                 return JSON.stringify({
+                   classes: card.className,
+                   heading: heading.textContent.slice(mark.textContent.length),
+                   mark: mark.textContent,
+                   headingColour: shown(heading, "color"),
+                   markColour: shown(mark, "backgroundColor"),
+                 });)"),
+            json({{"classes", "card integrity-card warn"},
+                  {"heading", heading},
+                  {"mark", "!"},
+                  {"headingColour", "rgb(23, 32, 51)"},
+                  {"markColour", "rgb(176, 106, 26)"}}));
+  // The file is also warned of by name, and nothing says it was left as
+  // it was.
+  const json warnings = texts(".preview-card .warning-note");
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), changed_file_line("people.fp5")),
+            warnings.end())
+      << warnings.dump();
+  EXPECT_FALSE(claims_untouched()) << text("main");
+  click("#checks-toggle");
+  shots(kShots, "06-changed-during-scan");
 }
 
 // ---- Reasons in plain words.

@@ -10,7 +10,7 @@ import {
   as_record,
   as_text,
   base_name,
-  predicted_export_files,
+  export_plan,
   shown_export_items,
 } from "./export-names.js";
 
@@ -140,9 +140,10 @@ export function original_said(integrity, run, many = false) {
   return { check, reassurance: many ? READ_ONLY_REASSURANCE_MANY : READ_ONLY_REASSURANCE, warning: null };
 }
 
-// The run ends its summaries with its own word that the originals were not
-// touched; that stands only where the checksum verified it.
-const RUN_UNTOUCHED = /\s*Your originals? (?:have|has) not been touched\.$/;
+// The run's summaries and its apology after a crash say in their own words
+// that the originals were not touched; that stands only where the checksum
+// verified it.
+const RUN_UNTOUCHED = /\s*Your originals? (?:have|has) not been touched\./;
 
 function run_line_for(line, said) {
   return said.check === "verified" ? line : line.replace(RUN_UNTOUCHED, "");
@@ -193,14 +194,13 @@ export function adapt_report(report, runResult, inputPath = null) {
   if (files.length === 0) return failure_model(friendly_reason(null, extra), []);
 
   const recovered = files.filter((entry) => entry.status === "recovered");
-  if (recovered.length === 0) {
-    return failure_model(friendly_reason(files[0], extra), as_list(files[0].integrity_notes).map(as_text));
-  }
+  if (recovered.length === 0) return failure_model(friendly_reason(files[0], extra), entry_notes(files[0]));
 
-  const notes = recovered.flatMap((entry) => as_list(entry.integrity_notes).map(as_text));
-  // A note that the file may be damaged is a warning on the screen itself,
-  // not a line under "How we checked".
-  const warnings = notes.filter(is_damage_note);
+  const notes = recovered.flatMap(entry_notes);
+  // A note that the file may be damaged, or that it changed while it was
+  // read, is a warning on the screen itself, not a line under "How we
+  // checked".
+  const warnings = [...changed_file_warnings(report), ...notes.filter(is_damage_note)];
   const tables = recovered.flatMap((entry) => as_list(entry.tables).map(as_record));
   const T = tables.length;
   const F = tables.reduce((sum, table) => sum + as_count(table.field_count), 0);
@@ -233,10 +233,11 @@ export function adapt_report(report, runResult, inputPath = null) {
     (unread > 0 ? ` ${unread} file(s) could not be read — details below.` : "");
 
   // A report of an export names what it wrote; a preview's predicts it.
-  const exportFiles =
+  const plan =
     artefactPaths.length > 0
-      ? artefactPaths.map((path) => ({ kind: "", name: base_name(path) }))
-      : predicted_export_files(report, inputPath);
+      ? { files: artefactPaths.map((path) => ({ kind: "", name: base_name(path) })), tooLong: [] }
+      : export_plan(report, inputPath);
+  const exportFiles = plan.files;
   return {
     ok: true,
     headline,
@@ -251,6 +252,7 @@ export function adapt_report(report, runResult, inputPath = null) {
     limitations: recovered.flatMap((entry) => as_list(entry.limitations).map(as_text)),
     exportPreview: artefactPaths.length > 0 ? exportFiles.map((file) => file.name) : shown_export_items(exportFiles),
     exportNames: exportFiles.map((file) => file.name),
+    exportWarnings: plan.tooLong.map(too_long_warning),
     exportSources: recovered.length,
     artefactPaths,
     snippetPath: null,
@@ -258,8 +260,37 @@ export function adapt_report(report, runResult, inputPath = null) {
   };
 }
 
+// What the preview says of a source whose exports stop at a name too long
+// to save, in place of promising them.
+function too_long_warning({ source, saved }) {
+  const why =
+    saved > 0
+      ? `Not all of the export files of “${source}” can be saved: its name is so long that the names of the rest would be too long to save.`
+      : `None of the export files of “${source}” can be saved: its name is so long that their names would be too long to save.`;
+  return `${why} A copy of the file under a shorter name can be exported in full.`;
+}
+
 // The run's notes that a file was opened read-only and left as it was.
 const LEFT_AS_IT_WAS_NOTES = ["Your original file was opened read-only and left exactly as it was."];
+
+// An entry's notes; that the file was left as it was cannot stand for a
+// file that changed while it was read.
+function entry_notes(entry) {
+  const notes = as_list(entry.integrity_notes).map(as_text);
+  return entry.source_modified === true ? notes.filter((note) => !LEFT_AS_IT_WAS_NOTES.includes(note)) : notes;
+}
+
+// A warning for each file of a report that changed while the run read it
+// (another program saving to it, say), by name.
+export function changed_file_warnings(report) {
+  return as_list(as_record(report).files)
+    .map(as_record)
+    .filter((entry) => entry.source_modified === true)
+    .map(
+      (entry) =>
+        `Heads-up: “${base_name(entry.source_path)}” changed while it was being read — another program may be writing to it. What was read may not match the file as it is now; try again when nothing else has it open.`,
+    );
+}
 
 // The run's own notes that a file's size does not match its index, in
 // preview and in export; any other note, whatever words it holds (a
@@ -304,13 +335,17 @@ export function build_preview_model(manifest, runResult, inputPath = null) {
   for (const limitation of as_list(page.limitations).map(as_text)) {
     if (!limitations.includes(limitation)) limitations.push(limitation);
   }
+  // How many files the preview read: what is said of the originals after
+  // it speaks of one or of several.
+  const sourceCount = as_list(as_record(report).files).length;
   // Whatever an adapter says of the original, the run's checksum decides.
   let friendlyError = model.friendlyError;
   if (friendlyError) {
-    const said = original_said(as_record(runResult).integrity, "scan");
+    const said = original_said(as_record(runResult).integrity, "scan", sourceCount > 1);
     friendlyError = { ...friendlyError, reassurance: said.reassurance, warning: said.warning };
   }
-  return { ...model, integrity, limitations, friendlyError };
+  // A checksum that changed heads the integrity card as a warning.
+  return { ...model, integrity, integrityWarning: changed, limitations, friendlyError, sourceCount };
 }
 
 // ---------------------------------------------------------------------------
@@ -405,6 +440,7 @@ export function initial_state() {
     savedFiles: null,
     failureReasons: null,
     errorTitle: null,
+    changedFiles: null,
   };
 }
 
@@ -459,6 +495,10 @@ export function export_started(state) {
 }
 
 const NOTHING_SAVED_TITLE = "Sorry — nothing could be saved there, and don't worry, I haven't touched your original.";
+// When nothing was saved because no file could be read, the folder is not
+// to blame.
+const NOT_READ_TITLE = "Sorry — that file couldn't be read, and don't worry, I haven't touched your original.";
+const NOT_READ_TITLE_MANY = "Sorry — those files couldn't be read, and don't worry, I haven't touched your originals.";
 
 // The run marks its failures for the command line; a person needs no tag.
 function without_error_tag(line) {
@@ -545,6 +585,18 @@ export function export_failure_reason(entry, sources = []) {
   return `${source} ${what} (${io.system}).`;
 }
 
+// Whether a file of an export failed in being read rather than in being
+// saved: its source (or another of the run's `sources`) could not be opened
+// or read, or what was read is not a database this tool reads.
+function failed_reading(entry, sources) {
+  const record = as_record(entry);
+  const error = without_error_tag(as_text(record.error).trim());
+  const io = io_failure(error);
+  if (io !== null) return [as_text(record.source_path), ...sources.map(as_text)].includes(io.path);
+  if (error === "") return true;
+  return friendly_reason(record, "") !== REASONS.other;
+}
+
 export function export_failure_reasons(report) {
   const files = as_list(as_record(report).files).map(as_record);
   const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
@@ -569,7 +621,8 @@ export function export_replied(state, reply, folder) {
   const run = as_record(reply);
   const code = run.exitCode;
   const report = parse_report(run.reportJson);
-  const sourceCount = as_list(as_record(report).files).length;
+  // Without a report of its own, the run had the files the preview read.
+  const sourceCount = as_list(as_record(report).files).length || as_count(as_record(state.preview).sourceCount);
   const said = original_said(run.integrity, "export");
   const firstLine = without_error_tag(as_text(run.stderr).split("\n")[0]);
   const runLine = without_error_number(run_line_for(firstLine, said));
@@ -577,6 +630,10 @@ export function export_replied(state, reply, folder) {
   const failureReasons = export_failure_reasons(report);
   if (code !== 0 && code !== 4) {
     const plain = code === 3 || is_disk_or_permission([firstLine, ...failureReasons].join("\n"));
+    const files = as_list(as_record(report).files).map(as_record);
+    const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
+    const failed = files.filter((entry) => entry.status !== "recovered");
+    const unread = code === 3 && failed.length > 0 && failed.every((entry) => failed_reading(entry, sources));
     return {
       ...state,
       phase: "error",
@@ -584,7 +641,7 @@ export function export_replied(state, reply, folder) {
       failureReasons,
       exportIntegrity: run.integrity ?? null,
       sourceCount,
-      errorTitle: plain ? NOTHING_SAVED_TITLE : null,
+      errorTitle: unread ? (failed.length > 1 ? NOT_READ_TITLE_MANY : NOT_READ_TITLE) : plain ? NOTHING_SAVED_TITLE : null,
       errorMessage: code === 3 ? runLine.trim() : `In plain terms: the export run didn't finish cleanly. ${runLine}`,
     };
   }
@@ -597,6 +654,7 @@ export function export_replied(state, reply, folder) {
     sourceCount,
     savedFiles: saved_file_names(report, run.reportCopy),
     failureReasons,
+    changedFiles: changed_file_warnings(report),
   };
 }
 
@@ -628,8 +686,8 @@ export function export_failed(state, text) {
     ...state,
     phase: "error",
     exportIntegrity: null,
-    sourceCount: null,
-    errorTitle: is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null,
+    sourceCount: as_count(as_record(state.preview).sourceCount),
+    errorTitle: input_refusal_title(as_text(text)) ?? (is_disk_or_permission(text) ? NOTHING_SAVED_TITLE : null),
     errorMessage: `In plain terms: the export couldn't run (${without_error_number(text)}).`,
   };
 }
@@ -883,10 +941,12 @@ export function render_preview(manifest, state) {
       ? render_section({ title: "Recovered text (opening lines)", kind: "snippet", text: state.snippet })
       : "";
   const checks = integrity.slice(1).map((item) => `<li>${e(item)}</li>`).join("");
+  // A warning never takes the success mark or colour.
+  const warned = model.integrityWarning === true;
   const integrityCard = lead
     ? ""
-    : `<section class="card integrity-card">` +
-      screen_heading(`<span class="shield" aria-hidden="true">✓</span>${e(integrity[0])}`) +
+    : `<section class="card integrity-card${warned ? " warn" : ""}">` +
+      screen_heading(`<span class="shield" aria-hidden="true">${warned ? "!" : "✓"}</span>${e(integrity[0])}`) +
       (integrity.length > 1
         ? `<div class="checks">` +
           `<button type="button" id="checks-toggle" class="checks-toggle" aria-expanded="false"` +
@@ -902,9 +962,7 @@ export function render_preview(manifest, state) {
     `<p class="step-label">Step 2</p>` +
     (lead ? screen_heading(heading) : `<h2>${heading}</h2>`) +
     `<p class="headline">${sentence_html(model.headline)}</p>` +
-    as_list(model.warnings)
-      .map((warning) => `<p class="warning-note">${e(warning)}</p>`)
-      .join("") +
+    warning_notes(model.warnings) +
     `<ul class="tallies" role="list">${tallies}</ul>` +
     as_list(model.sections).map(render_section).join("") +
     render_proof(manifest, state.proof) +
@@ -919,6 +977,7 @@ export function render_preview(manifest, state) {
     `<h2>Export your recovered data</h2>` +
     `<p class="hint">${e(export_list_hint(model))}</p>` +
     export_items(as_list(model.exportPreview)) +
+    warning_notes(model.exportWarnings) +
     `<div class="actions">` +
     `<button type="button" id="export-btn" class="btn btn-gold">Export to a folder…</button>` +
     reset_button() +
@@ -941,7 +1000,7 @@ export function render_done(state) {
   // Only a verified check may say the original is untouched.
   const said = original_said(state.exportIntegrity, "export", state.sourceCount > 1);
   const check = said.check;
-  const changed = warning_html(said);
+  const changed = warning_html(said) + warning_notes(state.changedFiles);
   const saved = as_list(state.savedFiles);
   const files = saved.length > 0 ? name_items(saved, "saved-files") : "";
   // A file the report says failed makes the export partial, with or without
@@ -976,6 +1035,13 @@ export function render_done(state) {
 
 function warning_html(said) {
   return said.warning ? `<p class="warning-note">${e(said.warning)}</p>` : "";
+}
+
+// Warnings that may name a file between “ and ”.
+function warning_notes(warnings) {
+  return as_list(warnings)
+    .map((warning) => `<p class="warning-note">${sentence_html(warning)}</p>`)
+    .join("");
 }
 
 function reassurance_html(text) {

@@ -16,6 +16,12 @@ const LAST_FREE_NUMBER = 9999;
 const SHEET_COLUMNS = 16384;
 const SHEET_ROWS = 1048576; // the header row included
 
+// The longest file name, in bytes, that the disks here take; an export
+// whose name is longer is not saved, and neither is any later export of
+// the same source.
+const LONGEST_NAME_BYTES = 255;
+const utf8 = new TextEncoder();
+
 // Groups longer than this are shown as their first and last name.
 const LISTED_IN_FULL = 3;
 
@@ -38,10 +44,12 @@ export function as_count(value) {
   return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
-// The text after the last slash or backslash; the whole text without one.
+// The text after the last slash; the whole text without one. Here a
+// backslash is a character of a name (as in "Kunden\2019.fp3", from a
+// classic Mac), not a separator.
 export function base_name(path) {
   const text = as_text(path);
-  return text.slice(Math.max(text.lastIndexOf("/"), text.lastIndexOf("\\")) + 1);
+  return text.slice(text.lastIndexOf("/") + 1);
 }
 
 // Stem and extension split at the last point; a name without one, or with
@@ -93,32 +101,49 @@ function source_targets(stem, tables) {
   return targets;
 }
 
-// Every file an export of the previewed input writes into an empty folder,
-// in the order it writes them: each recovered source's exports (sources in
-// report order), then the report's copy. `inputPath` is the page's lossless
-// path of the input; it names a source that is the input itself exactly.
-// Each entry is { kind, name } with kind "csv", "xlsx", "json", "schema" or
-// "report".
-export function predicted_export_files(report, inputPath = null) {
+// What an export of the previewed input does in an empty folder: `files`,
+// every file it writes, in the order it writes them: each recovered
+// source's exports (sources in report order), then the report's copy when
+// anything was saved; and `tooLong`, each source (by its name) whose
+// exports stop at a name too long to save, with how many were saved before.
+// `inputPath` is the page's lossless path of the input; it names a source
+// that is the input itself exactly. Each file is { kind, name } with kind
+// "csv", "xlsx", "json", "schema" or "report".
+export function export_plan(report, inputPath = null) {
   const input = as_text(as_record(report).input);
   const recovered = as_list(as_record(report).files)
     .map(as_record)
     .filter((entry) => entry.status === "recovered");
   const taken = new Set();
   const files = [];
+  const tooLong = [];
+  // Whether the file was saved: a name too long for the disk is not.
   const save = ({ kind, name }) => {
     const saved = free_name(name, taken);
+    if (utf8.encode(saved).length > LONGEST_NAME_BYTES) return false;
     taken.add(saved);
     files.push({ kind, name: saved });
+    return true;
   };
   for (const entry of recovered) {
     const source = as_text(entry.source_path);
     const lossless = inputPath != null && input !== "" && source === input;
     const stem = export_stem(base_name(lossless ? inputPath : source), { lossless });
-    source_targets(stem, as_list(entry.tables).map(as_record)).forEach(save);
+    let saved = 0;
+    for (const target of source_targets(stem, as_list(entry.tables).map(as_record))) {
+      if (!save(target)) {
+        tooLong.push({ source: base_name(source), saved });
+        break;
+      }
+      saved += 1;
+    }
   }
-  if (recovered.length > 0) save({ kind: "report", name: REPORT_COPY_NAME });
-  return files;
+  if (files.length > 0) save({ kind: "report", name: REPORT_COPY_NAME });
+  return { files, tooLong };
+}
+
+export function predicted_export_files(report, inputPath = null) {
+  return export_plan(report, inputPath).files;
 }
 
 const KIND_ORDER = ["csv", "xlsx", "json", "schema", "report"];

@@ -108,8 +108,11 @@ describe("names and paths", () => {
     test(`extension of ${JSON.stringify(name)}`, () => assert.equal(name_extension(name), expected));
   }
   const bases = [
-    ["C:\\old\\PEOPLE.FP5", "PEOPLE.FP5"],
+    ["/old/PEOPLE.FP5", "PEOPLE.FP5"],
     ["/mixed\\dirs/x.fp5", "x.fp5"],
+    // Only a slash separates: a backslash is a character of the name.
+    ["/data/Kunden\\2019.fp3", "Kunden\\2019.fp3"],
+    ["C:\\old\\PEOPLE.FP5", "C:\\old\\PEOPLE.FP5"],
     ["plain", "plain"],
     ["ends/", ""],
   ];
@@ -275,7 +278,7 @@ describe("adapt_report: counts, words and notes", () => {
   test("two tables predict a csv file each", () => {
     const model = adapt([
       entry({
-        source_path: "C:\\Data\\X.fp5",
+        source_path: "/data/X.fp5",
         tables: [people_table({ name: "one" }), people_table({ name: "two", record_count: 3 })],
       }),
     ]);
@@ -292,7 +295,7 @@ describe("adapt_report: counts, words and notes", () => {
   // The run's stem: a leading point alone does not start an extension, and
   // a source without a name gives the fallback stem.
   const stems = [
-    ["C:\\old\\.fp5", [".fp5.csv", ".fp5.xlsx", ".fp5.json", ".fp5.SCHEMA.txt", "recovery-report.json"]],
+    ["/old/.fp5", [".fp5.csv", ".fp5.xlsx", ".fp5.json", ".fp5.SCHEMA.txt", "recovery-report.json"]],
     ["/srv/data/archive.2001.fp3", ["archive.2001.csv", "archive.2001.xlsx", "archive.2001.json", "archive.2001.SCHEMA.txt", "recovery-report.json"]],
     ["NOEXT", ["NOEXT.csv", "NOEXT.xlsx", "NOEXT.json", "NOEXT.SCHEMA.txt", "recovery-report.json"]],
     [null, ["recovered.csv", "recovered.xlsx", "recovered.json", "recovered.SCHEMA.txt", "recovery-report.json"]],
@@ -306,21 +309,21 @@ describe("adapt_report: counts, words and notes", () => {
   test("saved files name the export files", () => {
     const model = adapt([
       people_entry({
-        tables: [people_table({ csv_path: "D:\\out\\PEOPLE.csv" }), people_table({ csv_path: "" })],
-        xlsx_path: "D:\\out\\PEOPLE (2).xlsx",
+        tables: [people_table({ csv_path: "/out/PEOPLE.csv" }), people_table({ csv_path: "" })],
+        xlsx_path: "/out/PEOPLE (2).xlsx",
         json_path: null,
         schema_path: "/out/PEOPLE.SCHEMA.txt",
       }),
     ]);
-    assert.deepEqual(model.artefactPaths, ["D:\\out\\PEOPLE.csv", "D:\\out\\PEOPLE (2).xlsx", "/out/PEOPLE.SCHEMA.txt"]);
+    assert.deepEqual(model.artefactPaths, ["/out/PEOPLE.csv", "/out/PEOPLE (2).xlsx", "/out/PEOPLE.SCHEMA.txt"]);
     assert.deepEqual(model.exportPreview, ["PEOPLE.csv", "PEOPLE (2).xlsx", "PEOPLE.SCHEMA.txt"]);
   });
 
   test("several recovered files and some not read", () => {
     const model = adapt([
-      people_entry({ source_path: "C:\\Data\\a.fp5" }),
+      people_entry({ source_path: "/data/a.fp5" }),
       entry({ status: "failed", error: "b.fp3 is too short to be a FileMaker database" }),
-      people_entry({ source_path: "C:\\Data\\c.fp5", integrity_notes: ["c note"], limitations: [PREVIEW_LIMITATION] }),
+      people_entry({ source_path: "/data/c.fp5", integrity_notes: ["c note"], limitations: [PREVIEW_LIMITATION] }),
       entry({ status: "protected" }),
     ]);
     assert.equal(
@@ -476,9 +479,9 @@ describe("choose_dropped", () => {
 
   const rejected = [
     ["a text file", ["notes.txt"], `“notes.txt” is a .txt file. ${SECOND_SENTENCE}`],
-    ["a folder", ["C:\\Data"], `“Data” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
+    ["a folder", ["/home/ann/Data"], `“Data” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
     ["a folder with a trailing separator", ["/home/ann/"], `“/home/ann/” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
-    ["an upper-case extension is lower-cased", ["C:\\Photos\\IMG.JPG"], `“IMG.JPG” is a .jpg file. ${SECOND_SENTENCE}`],
+    ["an upper-case extension is lower-cased", ["/home/ann/Photos/IMG.JPG"], `“IMG.JPG” is a .jpg file. ${SECOND_SENTENCE}`],
     ["a dot file", [".fp5"], `“.fp5” doesn't have a file type this tool recognises. ${SECOND_SENTENCE}`],
     [
       "several",
@@ -520,7 +523,7 @@ describe("choose_dropped", () => {
   test("a chosen name without extension is the usable one", () => {
     const page = { ...manifest, inputMode: "folder" };
     assert.equal(
-      choose_dropped(page, ["C:\\Data", "x.fp5"]).note,
+      choose_dropped(page, ["/home/ann/Data", "x.fp5"]).note,
       "You dropped 2 files — this one is the usable one, so that's the one being used: “Data”.",
     );
   });
@@ -803,7 +806,7 @@ describe("what the page shows is what happened", () => {
 
   test("saved_file_names without a report or a copy", () => {
     assert.deepEqual(saved_file_names(null, undefined), []);
-    assert.deepEqual(saved_file_names({ files: [entry({ json_path: "C:\\out\\A.json" })] }, ""), ["A.json"]);
+    assert.deepEqual(saved_file_names({ files: [entry({ json_path: "/out/A.json" })] }, ""), ["A.json"]);
   });
 
   test("shown cells are capped, whole surrogate pairs kept", () => {
@@ -1220,6 +1223,235 @@ describe("only the run's own size notes become warnings", () => {
       const model = model_of([people_entry({ integrity_notes: [...PEOPLE_NOTES, note] })]);
       assert.deepEqual(model.warnings, warned ? [note] : []);
       assert.equal(model.integrity.includes(note), !warned);
+    });
+  }
+});
+
+describe("a file that changed while it was read is warned of, by name", () => {
+  const LEFT_AS_IT_WAS = PEOPLE_NOTES[2];
+  const changed = (name) =>
+    `Heads-up: “${name}” changed while it was being read — another program may be writing to it. What was read may not match the file as it is now; try again when nothing else has it open.`;
+  const shown_warnings = (html) =>
+    [...html.matchAll(/<p class="warning-note">(.*?)<\/p>/g)].map((match) => match[1].replace(/<\/?bdi>/g, ""));
+  // A folder of three: one that another program appends to, one left alone,
+  // and one that changed and then could not be read.
+  const folder = [
+    people_entry({ source_path: "/data/calendars.fp3", source_modified: true }),
+    people_entry({ source_path: "/data/steady.fp5" }),
+    entry({ source_path: "/data/big log.fp5", status: "failed", error: "/data/big log.fp5 is too short to be a FileMaker database", source_modified: true }),
+  ];
+  const WARNED = [changed("calendars.fp3"), changed("big log.fp5")];
+  const saved = (fields) => ({ ...fields, tables: [people_table({ csv_path: "/out/x.csv" })] });
+
+  const screens = [
+    ["preview", () => render_preview(manifest, { ...initial_state(), phase: "preview", preview: model_of(folder, { integrity: SKIPPED }) })],
+    ["done", () => render_done(export_replied(initial_state(), run_result({ files: folder.slice(0, 2).map(saved), integrity: SKIPPED }), "/out"))],
+    [
+      "partial",
+      () =>
+        render_done(
+          export_replied(initial_state(), run_result({ files: folder.map(saved), exitCode: 4, stderr: "Saved 2 of 3 files.", integrity: SKIPPED }), "/out"),
+        ),
+    ],
+  ];
+  for (const [screen, html_of] of screens) {
+    test(`${screen} screen`, () => {
+      const expected = screen === "done" ? WARNED.slice(0, 1) : WARNED;
+      assert.deepEqual(shown_warnings(html_of()), expected);
+    });
+  }
+
+  test("the changed file's note that it was left as it was goes; the others' stay", () => {
+    const model = model_of(folder, { integrity: SKIPPED });
+    assert.equal(model.integrity.filter((note) => note === LEFT_AS_IT_WAS).length, 1);
+    assert.deepEqual(model.warnings, WARNED);
+  });
+
+  test("nothing changed, nothing warned", () => {
+    const state = export_replied(initial_state(), run_result({ files: [saved(people_entry())] }), "/out");
+    assert.deepEqual(state.changedFiles, []);
+    assert.deepEqual(model_of([people_entry()]).warnings, []);
+  });
+});
+
+describe("a warning is never drawn as success", () => {
+  const CHANGED = { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false };
+  const card = (integrity) => {
+    const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model_of([people_entry()], { integrity }) });
+    const [, classes, mark, heading] = html.match(
+      /<section class="(card integrity-card[^"]*)"><h2[^>]*><span class="shield" aria-hidden="true">([^<]*)<\/span>([^<]*)<\/h2>/,
+    );
+    return { classes, mark, heading };
+  };
+  const cases = [
+    // check, card classes, mark, heading
+    [VERIFIED, "card integrity-card", "✓", integrity_line({ integrity: VERIFIED })],
+    [CHANGED, "card integrity-card warn", "!", integrity_line({ integrity: CHANGED })],
+    [{ ...CHANGED, after: "" }, "card integrity-card warn", "!", integrity_line({ integrity: { ...CHANGED, after: "" } })],
+    [SKIPPED, "card integrity-card", "✓", PEOPLE_NOTES[0]],
+  ];
+  for (const [integrity, classes, mark, heading] of cases) {
+    test(`integrity card after a ${integrity_check(integrity)} check${integrity.after === "" && !integrity.skipped ? " without a second digest" : ""}`, () =>
+      assert.deepEqual(card(integrity), { classes, mark, heading }));
+  }
+});
+
+describe("a backslash is a character of a name, not a separator", () => {
+  const NAME = "Kunden\\2019.fp3";
+  const SOURCE = `/home/ann/Archiv/${NAME}`;
+  const EXPORTS = ["Kunden\\2019.csv", "Kunden\\2019.xlsx", "Kunden\\2019.json", "Kunden\\2019.SCHEMA.txt"];
+  const saved = people_entry({
+    source_path: SOURCE,
+    tables: [people_table({ csv_path: `/out/${EXPORTS[0]}` })],
+    xlsx_path: `/out/${EXPORTS[1]}`,
+    json_path: `/out/${EXPORTS[2]}`,
+    schema_path: `/out/${EXPORTS[3]}`,
+  });
+  const model = model_of([people_entry({ source_path: SOURCE })]);
+  const cases = [
+    ["headline", model.headline, "Read “Kunden\\2019.fp3”: 120 records across 1 table, 3 fields."],
+    ["preview's list", model.exportPreview, [...EXPORTS, "recovery-report.json"]],
+    ["done screen's list", export_replied(initial_state(), run_result({ files: [saved] }), "/out").savedFiles, EXPORTS],
+    [
+      "a failed file's reason",
+      export_failure_reason(entry({ source_path: SOURCE, status: "failed", error: `/out/.${EXPORTS[0]}.partial: No space left on device (os error 28)` })),
+      "Kunden\\2019.fp3 could not be saved: the disk is full (No space left on device).",
+    ],
+    [
+      "a drop of several",
+      choose_dropped(manifest, ["/home/ann/notes.txt", SOURCE]).note,
+      "You dropped 2 files — this one is the .fp3 one, so that's the one being used: “Kunden\\2019.fp3”.",
+    ],
+    [
+      "a rejected drop",
+      choose_dropped(manifest, ["/home/ann/Kunden\\2019.txt"]).rejection,
+      `“Kunden\\2019.txt” is a .txt file. ${SECOND_SENTENCE}`,
+    ],
+  ];
+  for (const [place, shown, expected] of cases) {
+    test(place, () => assert.deepEqual(shown, expected));
+  }
+});
+
+describe("an error's heading blames the side that failed", () => {
+  const NOT_READ = "Sorry — that file couldn't be read, and don't worry, I haven't touched your original.";
+  const NOT_READ_MANY = "Sorry — those files couldn't be read, and don't worry, I haven't touched your originals.";
+  const GONE = "Sorry — that file isn't there any more, and don't worry, I haven't touched your original.";
+  const NOTHING_LINE = "error: Nothing was saved: no file could be recovered and written to the folder you chose.";
+  const failed = (source_path, error) => entry({ source_path, status: "failed", error });
+  const unreadable = (path) => failed(path, `${path}: Permission denied (os error 13)`);
+  const cases = [
+    ["a source made unreadable", [unreadable("/data/PEOPLE.FP5")], NOT_READ],
+    ["every source of a folder made unreadable", [unreadable("/data/a.fp5"), unreadable("/data/b.fp3")], NOT_READ_MANY],
+    ["a source that went", [failed("/data/a.fp5", "/data/a.fp5: No such file or directory (os error 2)")], NOT_READ],
+    ["a source that is no database any more", [failed("/data/a.fp5", "/data/a.fp5 does not carry the FileMaker signature")], NOT_READ],
+    ["a full disk", [failed("/data/a.fp5", "/out/.a.csv.partial: No space left on device (os error 28)")], NOTHING_SAVED_TITLE],
+    [
+      "one not read, one not saved",
+      [unreadable("/data/a.fp5"), failed("/data/b.fp5", "/out/.b.csv.partial: No space left on device (os error 28)")],
+      NOTHING_SAVED_TITLE,
+    ],
+    [
+      "every name taken",
+      [failed("/data/a.fp5", "/out/a.csv: this name and every numbered name up to a (9999).csv are taken; the export was not saved, so that no file is replaced.")],
+      NOTHING_SAVED_TITLE,
+    ],
+  ];
+  for (const [name, files, title] of cases) {
+    test(`nothing saved: ${name}`, () => {
+      const state = export_replied(initial_state(), run_result({ files, exitCode: 3, stderr: NOTHING_LINE }), "/out");
+      assert.equal(state.errorTitle, title);
+      assert.ok(render_error(state).includes(`>${title}</h2>`));
+    });
+  }
+
+  test("a file removed between preview and export is not there any more", () => {
+    const state = export_failed(initial_state(), "The chosen item no longer exists: /data/PEOPLE.FP5");
+    assert.equal(state.errorTitle, GONE);
+    assert.equal(state.errorMessage, "In plain terms: the export couldn't run (The chosen item no longer exists: /data/PEOPLE.FP5).");
+  });
+});
+
+describe("small untruths", () => {
+  const CHANGED = { algorithm: "SHA-256", before: DIGEST, after: OTHER_DIGEST, verified: false };
+  const READ_ONLY = "This tool only reads your original — nothing was written to it.";
+  const READ_ONLY_MANY = "This tool only reads your originals — nothing was written to them.";
+  const reassurances = (html) => [...html.matchAll(/<strong class="reassurance">([^<]*)<\/strong>/g)].map((match) => match[1]);
+  const locked = (name) => entry({ source_path: `/data/${name}`, status: "protected" });
+  const folder_preview = (files) => build_preview_model(manifest, run_result({ files, integrity: SKIPPED }));
+
+  // The error screens after a preview of a folder, which has no checksum.
+  const screens = [
+    ["the preview's own", 1, (files) => render_error({ ...initial_state(), phase: "error", preview: folder_preview(files) })],
+    ["the preview's own", 3, (files) => render_error({ ...initial_state(), phase: "error", preview: folder_preview(files) })],
+    [
+      "an export that could not start",
+      3,
+      (files) =>
+        render_error(
+          export_failed({ ...initial_state(), phase: "exporting", preview: folder_preview(files) }, "Could not create the export folder: Input/output error (os error 5)"),
+        ),
+    ],
+    [
+      "an export that crashed without a report",
+      3,
+      (files) =>
+        render_error(
+          export_replied({ ...initial_state(), phase: "exporting", preview: folder_preview(files) }, run_result({ exitCode: 101, integrity: SKIPPED }), "/out"),
+        ),
+    ],
+  ];
+  for (const [screen, count, html_of] of screens) {
+    test(`${screen} error screen after a folder preview of ${count}`, () => {
+      const files = ["a.fp5", "b.fp5", "c.fp3"].slice(0, count).map(locked);
+      assert.deepEqual(reassurances(html_of(files)), [count > 1 ? READ_ONLY_MANY : READ_ONLY]);
+    });
+  }
+
+  const APOLOGY =
+    "That file defeated the recovery engine. Your original has not been touched. Please send it to support@tollerby.com and we will look at it.";
+  const crashes = [
+    [VERIFIED, APOLOGY],
+    [CHANGED, "That file defeated the recovery engine. Please send it to support@tollerby.com and we will look at it."],
+    [SKIPPED, "That file defeated the recovery engine. Please send it to support@tollerby.com and we will look at it."],
+  ];
+  for (const [integrity, line] of crashes) {
+    test(`the crash message after a ${integrity_check(integrity)} check`, () => {
+      const state = export_replied(initial_state(), run_result({ exitCode: 101, stderr: `${APOLOGY}\n`, integrity }), "/out");
+      assert.equal(state.errorMessage, `In plain terms: the export run didn't finish cleanly. ${line}`);
+    });
+  }
+});
+
+describe("names too long to save are not promised", () => {
+  const stem = (bytes) => "n".repeat(bytes);
+  const exports_of = (s) => [`${s}.csv`, `${s}.xlsx`, `${s}.json`, `${s}.SCHEMA.txt`];
+  const SOME = (name) =>
+    `Not all of the export files of “${name}” can be saved: its name is so long that the names of the rest would be too long to save. A copy of the file under a shorter name can be exported in full.`;
+  const NONE = (name) =>
+    `None of the export files of “${name}” can be saved: its name is so long that their names would be too long to save. A copy of the file under a shorter name can be exported in full.`;
+  const cases = [
+    // sources, names promised, warnings
+    ["a stem that fits", [`${stem(244)}.fp5`], [...exports_of(stem(244)), "recovery-report.json"], []],
+    ["a stem too long for the schema listing", [`${stem(246)}.fp5`], [...exports_of(stem(246)).slice(0, 3), "recovery-report.json"], [SOME(`${stem(246)}.fp5`)]],
+    ["a 251-byte stem: only the CSV", [`${stem(251)}.fp5`], [`${stem(251)}.csv`, "recovery-report.json"], [SOME(`${stem(251)}.fp5`)]],
+    // 126 characters, 251 bytes: counted in bytes, only the CSV fits.
+    ["a stem counted in bytes, not characters", [`${"é".repeat(125)}n.fp5`], [`${"é".repeat(125)}n.csv`, "recovery-report.json"], [SOME(`${"é".repeat(125)}n.fp5`)]],
+    [
+      "a numbered name that grows too long",
+      [`${stem(251)}.fp3`, `${stem(251)}.fp5`],
+      [`${stem(251)}.csv`, "recovery-report.json"],
+      [SOME(`${stem(251)}.fp3`), NONE(`${stem(251)}.fp5`)],
+    ],
+  ];
+  for (const [name, sources, promised, warnings] of cases) {
+    test(name, () => {
+      const model = model_of(sources.map((source) => people_entry({ source_path: `/data/${source}` })));
+      assert.deepEqual(model.exportNames, promised);
+      assert.deepEqual(model.exportWarnings, warnings);
+      const html = render_preview(manifest, { ...initial_state(), phase: "preview", preview: model });
+      const card = html.slice(html.indexOf('<section class="card export-card">'));
+      assert.equal([...card.matchAll(/<p class="warning-note">/g)].length, warnings.length);
     });
   }
 });

@@ -344,6 +344,10 @@ describe("the names a preview promises are the names an export writes", () => {
     ["a UTF-8 name", "Caf\xC3\xA9.fp5", ["Café.csv", "Café.xlsx", "Café.json", "Café.SCHEMA.txt"]],
     ["a name with points", "v1.2.final.fp3", ["v1.2.final.csv", "v1.2.final.xlsx", "v1.2.final.json", "v1.2.final.SCHEMA.txt"]],
     ["a name that takes the report's", "recovery-report.fp5", ["recovery-report.csv", "recovery-report.xlsx", "recovery-report.json", "recovery-report.SCHEMA.txt"]],
+    ["a name with a backslash", "Kunden\\2019.fp3", ["Kunden\\2019.csv", "Kunden\\2019.xlsx", "Kunden\\2019.json", "Kunden\\2019.SCHEMA.txt"]],
+    // A name of 255 bytes: the exports whose names would be longer are not saved.
+    ["a name too long for the schema listing", `${"n".repeat(246)}.fp5`, preview_names("n".repeat(246)).slice(0, 3)],
+    ["a name too long for all but the CSV", `${"n".repeat(251)}.fp5`, [`${"n".repeat(251)}.csv`]],
   ];
   for (const [name, file, expected] of single) {
     test(name, (t) => {
@@ -368,6 +372,15 @@ describe("the names a preview promises are the names an export writes", () => {
     const predicted = check(Buffer.from(folder));
     assert.equal(predicted.length, 12 * 4 + 1);
     assert.equal(predicted.at(-1), "recovery-report (2).json");
+  });
+
+  test("a folder of two long names that meet", (t) => {
+    if (maker_missing(t)) return;
+    const folder = path.join(work, "long names");
+    mkdirSync(folder);
+    for (const name of [`${"n".repeat(251)}.fp3`, `${"n".repeat(251)}.fp5`, "short.fp5"]) place(folder, name);
+    const predicted = check(Buffer.from(folder));
+    assert.deepEqual(predicted, [`${"n".repeat(251)}.csv`, ...preview_names("short"), "recovery-report.json"]);
   });
 
   test("each sample and the samples folder", (t) => {

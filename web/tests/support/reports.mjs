@@ -30,7 +30,7 @@ export function table(fields = {}) {
 
 export function entry(fields = {}) {
   return {
-    source_path: "C:\\Data\\PEOPLE.FP5",
+    source_path: "/data/PEOPLE.FP5",
     status: "recovered",
     family: OLDER_FAMILY,
     creator: null,
