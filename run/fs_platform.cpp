@@ -294,9 +294,6 @@ FileId id_of(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-}  // namespace
-
-namespace {
 
 // Gives `fd` the owner and group of `older` where it may: the owner only
 // as root, the group where the caller belongs to it. True when the file

@@ -373,16 +373,12 @@ TEST(FolderWithoutLinks, ConcurrentRunsLeaveOnlyTheFilesTheyReport) {
   for (const char* name : {"a.fp5", "b.fp5", "c.fp5"}) {
     testing::write_table_file(in / name, testing::people_spec());
   }
-  // The three databases hold the same table, so their exports hold the
-  // same bytes, kind by kind.
-  const auto alone = testing::run_child(kProgram, rescue_run_args(in / "a.fp5", work / "alone.json",
-                                                                  work / "alone"));
-  ASSERT_EQ(alone.exit_code, 0) << alone.err;
-  std::map<std::string, std::string> expected;
-  for (const auto& [key, path] : reported_paths(read_file(work / "alone.json"))) {
-    expected[key] = read_file(path);
-  }
-  ASSERT_EQ(expected.size(), 4u);
+  // The three databases hold the reference's table, so their exports hold
+  // its bytes, kind by kind.
+  const Reference reference;
+  const std::map<std::string, std::string> export_of_key = {
+      {"csv_path", "x.csv"}, {"xlsx_path", "x.xlsx"}, {"json_path", "x.json"},
+      {"schema_path", "x.SCHEMA.txt"}};
   Mounted folder(Mounted::Kind::kExfat);
   NEED_MOUNTED(folder);
 
@@ -405,7 +401,7 @@ TEST(FolderWithoutLinks, ConcurrentRunsLeaveOnlyTheFilesTheyReport) {
       for (const auto& [key, path] : paths) {
         EXPECT_TRUE(named.insert(path.filename().string()).second)
             << path << " is named by two runs";
-        EXPECT_TRUE(read_file(path) == expected.at(key))
+        EXPECT_TRUE(read_file(path) == reference.exports.at(export_of_key.at(key)))
             << "round " << round << ": " << path << " does not hold its export";
       }
     }

@@ -50,17 +50,7 @@ std::optional<std::uint64_t> no_room(const fs::path&) { return 0; }
 bool read_only(const fs::path&) { return true; }
 
 std::string changed_line(const std::string& before, const fs::path& input) {
-  return "Heads-up: the file's checksum changed during the export (before " +
-         before.substr(0, 12) + "\u2026, after " + sha256_file_hex(input)->substr(0, 12) +
-         "\u2026). Please tell us \u2014 this should never happen.";
-}
-
-// The warning that names a file which changed while the run read it.
-std::string changed_file_line(const std::string& name) {
-  return "Heads-up: \u201c" + name +
-         "\u201d changed while it was being read \u2014 another program may be writing to it. "
-         "What was read may not match the file as it is now; try again when nothing else has it "
-         "open.";
+  return testing::checksum_changed_line("export", before, *sha256_file_hex(input));
 }
 
 class PageOriginalTest : public testing::PageSuite {
@@ -104,7 +94,7 @@ TEST_F(PageOriginalTest, AnExportThatFailsOrSavesPartWhileTheFileChangesClaimsNo
     ASSERT_EQ(wait_phase(c.phase), c.phase);
     // The partly saved screen also names the file that changed.
     json warnings = json::array({changed_line(before, input)});
-    if (std::string(c.phase) == "done") warnings.push_back(changed_file_line("people.fp5"));
+    if (std::string(c.phase) == "done") warnings.push_back(testing::changed_file_line("people.fp5"));
     EXPECT_EQ(texts(".warning-note"), warnings);
     EXPECT_FALSE(claims_untouched()) << text("main");
     EXPECT_EQ(texts(".reassurance"), json::array());
@@ -130,10 +120,7 @@ TEST_F(PageOriginalTest, AChecksumThatChangedDuringTheScanIsDrawnAsAWarning) {
     ASSERT_NO_FATAL_FAILURE(preview(input));
     ASSERT_TRUE(appending.changed());
   }
-  const std::string heading =
-      "Heads-up: the file's checksum changed during the scan (before " + before.substr(0, 12) +
-      "\u2026, after " + sha256_file_hex(input)->substr(0, 12) +
-      "\u2026). Please tell us \u2014 this should never happen.";
+  const std::string heading = testing::checksum_changed_line("scan", before, *sha256_file_hex(input));
   // The card's heading, its mark, and their colours: the warning's, with
   // ink text, never the success green and check.
   EXPECT_EQ(page_json(R"(const card = document.querySelector(".integrity-card");
@@ -155,7 +142,7 @@ TEST_F(PageOriginalTest, AChecksumThatChangedDuringTheScanIsDrawnAsAWarning) {
   // The file is also warned of by name, and nothing says it was left as
   // it was.
   const json warnings = texts(".preview-card .warning-note");
-  EXPECT_NE(std::find(warnings.begin(), warnings.end(), changed_file_line("people.fp5")),
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), testing::changed_file_line("people.fp5")),
             warnings.end())
       << warnings.dump();
   EXPECT_FALSE(claims_untouched()) << text("main");

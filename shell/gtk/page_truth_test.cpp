@@ -148,14 +148,9 @@ TEST_F(PageTruthTest, DoneScreenFollowsTheExportsChecksumAndNamesTheFilesWritten
     if (c.changed) {
       // The checksum's warning, then the file's own by name.
       ASSERT_EQ(warnings.size(), 2u);
-      EXPECT_EQ(warnings[0], "Heads-up: the file's checksum changed during the export (before " +
-                                 before->substr(0, 12) + "\u2026, after " +
-                                 sha256_file_hex(people)->substr(0, 12) +
-                                 "\u2026). Please tell us \u2014 this should never happen.");
-      EXPECT_EQ(warnings[1],
-                "Heads-up: \u201cpeople.fp5\u201d changed while it was being read \u2014 another "
-                "program may be writing to it. What was read may not match the file as it is "
-                "now; try again when nothing else has it open.");
+      EXPECT_EQ(warnings[0],
+                testing::checksum_changed_line("export", *before, *sha256_file_hex(people)));
+      EXPECT_EQ(warnings[1], testing::changed_file_line("people.fp5"));
     } else {
       EXPECT_EQ(warnings, json::array());
     }

@@ -577,12 +577,23 @@ export function export_failure_reason(entry, sources = []) {
     const friendly = friendly_reason(record, "");
     return `${source}: ${friendly === REASONS.other ? without_error_number(error) : friendly}`;
   }
-  const read = [as_text(record.source_path), ...sources.map(as_text)].includes(io.path);
+  const read = names_a_source(io, record, sources);
   const what = read ? "could not be read" : failed;
   for (const [pattern, saving, reading] of SYSTEM_CAUSES) {
     if (pattern.test(io.system)) return `${source} ${what}: ${read ? reading : saving} (${io.system}).`;
   }
   return `${source} ${what} (${io.system}).`;
+}
+
+// Whether the system error `io` of an entry is about its source or another
+// of the run's `sources`: the file failed in being read, not in being saved.
+function names_a_source(io, record, sources) {
+  return [as_text(record.source_path), ...sources.map(as_text)].includes(io.path);
+}
+
+// The sources a report's entries name.
+function source_paths(files) {
+  return files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
 }
 
 // Whether a file of an export failed in being read rather than in being
@@ -592,14 +603,14 @@ function failed_reading(entry, sources) {
   const record = as_record(entry);
   const error = without_error_tag(as_text(record.error).trim());
   const io = io_failure(error);
-  if (io !== null) return [as_text(record.source_path), ...sources.map(as_text)].includes(io.path);
+  if (io !== null) return names_a_source(io, record, sources);
   if (error === "") return true;
   return friendly_reason(record, "") !== REASONS.other;
 }
 
 export function export_failure_reasons(report) {
   const files = as_list(as_record(report).files).map(as_record);
-  const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
+  const sources = source_paths(files);
   return files.filter((entry) => entry.status !== "recovered").map((entry) => export_failure_reason(entry, sources));
 }
 
@@ -631,7 +642,7 @@ export function export_replied(state, reply, folder) {
   if (code !== 0 && code !== 4) {
     const plain = code === 3 || is_disk_or_permission([firstLine, ...failureReasons].join("\n"));
     const files = as_list(as_record(report).files).map(as_record);
-    const sources = files.map((entry) => as_text(entry.source_path)).filter((path) => path !== "");
+    const sources = source_paths(files);
     const failed = files.filter((entry) => entry.status !== "recovered");
     const unread = code === 3 && failed.length > 0 && failed.every((entry) => failed_reading(entry, sources));
     return {

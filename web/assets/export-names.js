@@ -142,10 +142,6 @@ export function export_plan(report, inputPath = null) {
   return { files, tooLong };
 }
 
-export function predicted_export_files(report, inputPath = null) {
-  return export_plan(report, inputPath).files;
-}
-
 const KIND_ORDER = ["csv", "xlsx", "json", "schema", "report"];
 
 // What the preview lists: the files grouped by kind, in write order within

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { build_preview_model, render_preview } from "../assets/app.js";
-import { export_stem, free_name, predicted_export_files, shown_export_items } from "../assets/export-names.js";
+import { export_plan, export_stem, free_name, shown_export_items } from "../assets/export-names.js";
 import { page_manifest } from "./support/manifest.mjs";
 import { entry, people_entry, people_table, report, run_result, table } from "./support/reports.mjs";
 
@@ -15,7 +15,7 @@ const exports_of = (stem) => [`${stem}.csv`, `${stem}.xlsx`, `${stem}.json`, `${
 const numbered = (stem, n) => [`${stem} (${n}).csv`, `${stem} (${n}).xlsx`, `${stem} (${n}).json`, `${stem}.SCHEMA (${n}).txt`];
 // A report of the page's input shows it with U+FFFD for each byte that is not text.
 const names = (files, inputPath = null) =>
-  predicted_export_files({ ...report(files), ...(inputPath ? { input: inputPath.toWellFormed() } : {}) }, inputPath).map(
+  export_plan({ ...report(files), ...(inputPath ? { input: inputPath.toWellFormed() } : {}) }, inputPath).files.map(
     (file) => file.name,
   );
 const source = (name, fields = {}) => people_entry({ source_path: `/data/Archiv 1999.fp5/${name}`, ...fields });
@@ -72,7 +72,7 @@ describe("free_name", () => {
   });
 });
 
-describe("predicted_export_files", () => {
+describe("export_plan", () => {
   const cases = [
     ["one file", [people_entry()], null, [...exports_of("PEOPLE"), "recovery-report.json"]],
     [
@@ -169,15 +169,15 @@ describe("predicted_export_files", () => {
   test("the page's own path counts only for the input itself", () => {
     // A folder's sources are known only as the report shows them.
     const files = [people_entry({ source_path: "/in/Caf\uFFFD.fp5" })];
-    assert.deepEqual(predicted_export_files({ input: "/in", files }, "/in").map((file) => file.name)[0], "recovered.csv");
+    assert.deepEqual(export_plan({ input: "/in", files }, "/in").files.map((file) => file.name)[0], "recovered.csv");
   });
 });
 
 describe("shown_export_items", () => {
   const files = (count) =>
-    predicted_export_files(
+    export_plan(
       report(Array.from({ length: count }, (_, i) => source(`Tabelle-${String(i + 1).padStart(2, "0")}.fp5`))),
-    );
+    ).files;
 
   test("three sources are listed name by name, kind by kind", () =>
     assert.deepEqual(shown_export_items(files(3)), [

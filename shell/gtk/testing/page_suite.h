@@ -18,6 +18,23 @@
 
 namespace quillory::shell::gtk::testing {
 
+// The page's warning that the input's checksum changed during the `run`
+// ("scan" or "export"), from the digests taken before and after.
+inline std::string checksum_changed_line(const std::string& run, const std::string& before,
+                                         const std::string& after) {
+  return "Heads-up: the file's checksum changed during the " + run + " (before " +
+         before.substr(0, 12) + "\u2026, after " + after.substr(0, 12) +
+         "\u2026). Please tell us \u2014 this should never happen.";
+}
+
+// The page's warning that names a file which changed while the run read it.
+inline std::string changed_file_line(const std::string& name) {
+  return "Heads-up: \u201c" + name +
+         "\u201d changed while it was being read \u2014 another program may be writing to it. "
+         "What was read may not match the file as it is now; try again when nothing else has it "
+         "open.";
+}
+
 // For the process starter and task runner a suite chooses; PageSuite below
 // is the usual pair. A suite with a watcher of its own sets up with
 // set_up_suite() and checks it in its own TearDown.
