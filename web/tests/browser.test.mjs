@@ -1178,6 +1178,12 @@ for (const [width, height] of [
     );
     await capture(s, "10-done-partial");
 
+    // A name so long that only some of its exports can be saved.
+    await s.page.click("text=Preview another file");
+    await s.to_preview(run_result({ files: [people_entry({ source_path: `/home/ann/Archive/${"n".repeat(251)}.fp5` })] }));
+    assert.match((await s.texts(".warning-note")).join("\n"), /^Not all of the export files of “n+\.fp5” can be saved/m);
+    await capture(s, "10b-preview-name-too-long");
+
     await s.page.click("text=Preview another file");
     await s.to_preview(CUSTOMERS_REPLY);
     await s.export(() =>
@@ -1186,6 +1192,17 @@ for (const [width, height] of [
       }),
     );
     await capture(s, "11-error-export");
+
+    // Nothing saved because the file could not be read: the heading says so.
+    await s.page.click("text=Start over");
+    await s.to_preview(CUSTOMERS_REPLY);
+    await s.export(() =>
+      export_reply(3, `error: ${NOTHING_SAVED_LINE}`, {
+        files: [entry({ source_path: customers, status: "failed", error: `${customers}: Permission denied (os error 13)` })],
+      }),
+    );
+    assert.match(await s.text(".friendly-error h2"), /^Sorry — that file couldn't be read/);
+    await capture(s, "11e-error-not-read");
 
     await s.page.click("text=Start over");
     await s.to_preview(CUSTOMERS_REPLY);
